@@ -1,0 +1,23 @@
+// The README's example: attach, run a select, read one row, close, detach.
+#include "connection/database.h"
+#include "query/query.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const char* path = argc > 1 ? argv[1] : "sample.fdb";
+    Database db{};
+    if (db.connect("SYSDBA", "", path)) {
+        return 1;
+    }
+    Query query{};
+    if (!query.init(db.statusVector, db) && !query.execute("select V0, V2 from VESK")) {
+        while (query.fetch()) {
+            std::printf("%s %d\n", query.asString(0).c_str(), query.getShort(1));
+        }
+    }
+    query.close();
+    db.disconnect();
+    return 0;
+}

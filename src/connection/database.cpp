@@ -1,0 +1,93 @@
+// Attaching and detaching: the database parameter block and its release.
+#include "connection/database.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr short sweepBlockLength = 7;
+constexpr ISC_LONG sweepInterval = 16384;
+
+/// Leaves a client error code in the status vector without a client call.
+void reportFailure(ISC_STATUS* status, ISC_STATUS code)
+{
+    status[0] = isc_arg_gds;
+    status[1] = code;
+    status[2] = isc_arg_end;
+}
+
+/// The version byte and the sweep-interval item; null when malloc fails.
+char* newSweepBlock()
+{
+    auto* block = static_cast<char*>(std::malloc(sweepBlockLength));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block[0] = isc_dpb_version1;
+    block[1] = isc_dpb_sweep_interval;
+    block[2] = 4;
+    const ISC_LONG host = sweepInterval;
+    char hostBytes[sizeof host];
+    std::memcpy(hostBytes, &host, sizeof host);
+    const ISC_LONG portable = isc_vax_integer(hostBytes, sizeof host);
+    std::memcpy(block + 3, &portable, 4);
+    return block;
+}
+
+/// Copies text into a buffer of Size bytes; false when it is absent or does not fit.
+template <std::size_t Size>
+bool copyBounded(char (&buffer)[Size], const char* text)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    const std::size_t length = strnlen(text, Size);
+    if (length >= Size) {
+        return false;
+    }
+    std::memcpy(buffer, text, length + 1);
+    return true;
+}
+
+}  // namespace
+
+bool Database::connect(const char* user, const char* password, const char* path)
+{
+    char userCopy[maxCredentialLength + 1];
+    char passwordCopy[maxCredentialLength + 1];
+    char pathCopy[maxPathLength + 1];
+    if (!copyBounded(userCopy, user) || !copyBounded(passwordCopy, password)
+        || !copyBounded(pathCopy, path)) {
+        reportFailure(statusVector, isc_bad_dpb_content);
+        return true;
+    }
+
+    char* const sweepBlock = newSweepBlock();
+    if (sweepBlock == nullptr) {
+        reportFailure(statusVector, isc_virmemexh);
+        return true;
+    }
+    char* block = sweepBlock;
+    short blockLength = sweepBlockLength;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    isc_expand_dpb(&block, &blockLength, isc_dpb_user_name, userCopy, isc_dpb_password,
+                   passwordCopy, 0);
+#pragma GCC diagnostic pop
+
+    const ISC_STATUS result
+        = isc_attach_database(statusVector, 0, pathCopy, &dbHandle, blockLength, block);
+
+    // The expander may have replaced our block with one of the client library's own.
+    if (block != sweepBlock) {
+        isc_free(block);
+    }
+    std::free(sweepBlock);
+    return result != 0;
+}
+
+void Database::disconnect()
+{
+    isc_detach_database(statusVector, &dbHandle);
+}

@@ -1,0 +1,46 @@
+/**
+ * @file database.h
+ * @brief One attachment to a Firebird database and the status vector that every
+ *        client call made through it, or through a Query bound to it, reports into.
+ */
+#pragma once
+
+#include <ibase.h>
+
+/// Longest user name and password that connect() accepts, in characters.
+inline constexpr int maxCredentialLength = 31;
+/// Longest database path or connection string that connect() accepts, in characters.
+inline constexpr int maxPathLength = 127;
+
+/**
+ * @brief An attachment to one database.
+ *
+ * Create it value-initialised (`Database db{};`), connect(), bind queries to it,
+ * close the queries, then disconnect(). Destroying a Database does not detach.
+ * Nothing here prints, logs or throws.
+ */
+class Database {
+public:
+    /// Attachment handle: 0 while not attached; set by a successful connect(),
+    /// cleared by the client library when a detach succeeds.
+    isc_db_handle dbHandle{};
+    /// Outcome of the most recent client call made through this Database or a
+    /// Query bound to it: word 1 is 0 after a success, the error code after a
+    /// failure. Each call overwrites it.
+    ISC_STATUS statusVector[ISC_STATUS_LENGTH]{};
+
+    /**
+     * @brief Attaches with a user name, a password and a database path.
+     * @param[in] user      at most 31 characters
+     * @param[in] password  at most 31 characters
+     * @param[in] path      at most 127 characters: a file path (embedded engine)
+     *                      or a connection string such as "localhost:/data/x.fdb"
+     * @return true when the attach failed (the reason is in statusVector),
+     *         false when the Database is attached. Longer texts attach nothing
+     *         and report isc_bad_dpb_content.
+     */
+    bool connect(const char* user, const char* password, const char* path);
+
+    /// Detaches; the outcome stays in statusVector.
+    void disconnect();
+};

@@ -1,0 +1,31 @@
+/**
+ * @file platform.h
+ * @brief Portable stand-ins for the runtime pieces the library and demo need:
+ *        locale-free number text and the demo's closing wait for a key.
+ */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+/// Room integerText() needs: "-9223372036854775808" is 20 characters.
+inline constexpr std::size_t integerTextRoom = 20;
+/// Room floatingText() needs: "-1.23456789012345678901e-308" is 28 characters.
+inline constexpr std::size_t floatingTextRoom = 32;
+
+/// Writes value in base 10 ("-" first when negative, no padding) at out and
+/// returns the end of the text; no terminator. out holds integerTextRoom bytes.
+char* integerText(std::int64_t value, char* out);
+
+/// Writes value with 21 significant digits in the general notation of C's
+/// "%.21g" at out and returns the end of the text; no terminator.
+/// out holds floatingTextRoom bytes.
+char* floatingText(double value, char* out);
+
+/// Waits for one key press on a terminal; otherwise reads one character of
+/// standard input, returning at once at its end. Makes no shell call.
+void waitForKeyPress();
+
+}  // namespace platform

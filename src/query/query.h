@@ -1,0 +1,207 @@
+/**
+ * @file query.h
+ * @brief One SQL statement at a time on a Database: execution in a transaction of
+ *        its own, row fetch into an owned row buffer, column metadata and values.
+ */
+#pragma once
+
+#include <ibase.h>
+
+#include <string>
+
+class Database;
+
+/// Kind of a result column; the values are fixed.
+enum class ColumnType : int {
+    Text = 0,   ///< CHAR (SQL_TEXT)
+    Varchar,    ///< VARCHAR (SQL_VARYING)
+    Short,      ///< SMALLINT or a 16-bit NUMERIC/DECIMAL (SQL_SHORT)
+    Long,       ///< INTEGER or a 32-bit NUMERIC/DECIMAL (SQL_LONG)
+    Int64,      ///< BIGINT or a 64-bit NUMERIC/DECIMAL (SQL_INT64)
+    Float,      ///< FLOAT (SQL_FLOAT)
+    Double,     ///< DOUBLE PRECISION (SQL_DOUBLE)
+    Timestamp,  ///< TIMESTAMP (SQL_TIMESTAMP)
+    Date,       ///< DATE (SQL_TYPE_DATE)
+    Time,       ///< TIME (SQL_TYPE_TIME)
+    Blob,       ///< BLOB (SQL_BLOB)
+    Array,      ///< array (SQL_ARRAY)
+    Unknown     ///< any other type code
+};
+
+/// Bytes of row storage in each Query.
+inline constexpr int rowBufferSize = 131072;
+
+/**
+ * @brief Runs literal SQL statements on one Database and reads their rows.
+ *
+ * Create it value-initialised (`Query q{};` or `new Query()`), init() it on an
+ * attached Database, then execute() / fetch() any number of times, then close().
+ * Results of true from init, execute and close mean a client call failed and the
+ * status vector holds the reason; fetch returns true when a row arrived. Nothing
+ * here prints or logs. Index-taking operations throw std::out_of_range for an
+ * index that names no laid-out column of the last successful execute().
+ */
+class Query {
+public:
+    /// Copy of the Database's attachment handle, taken by init().
+    isc_db_handle dbHandle{};
+    /// The bound Database's status vector (20 words, not owned); set by init().
+    ISC_STATUS* statusVector{};
+    /// Open transaction, 0 when none; started by execute(), cleared by its commit.
+    isc_tr_handle trHandle{};
+    /// DSQL statement allocated by init(); kept by close().
+    isc_stmt_handle stmtHandle{};
+    /// Output descriptor (malloc/realloc/free); null before init(), after a failed
+    /// init() and after close(). Grows to the widest statement, never shrinks.
+    XSQLDA* sqlda{};
+    /// Display width of the column last given to rawValue(); equals its displaySize().
+    int lastLength{};
+    /// Output columns of the statement last prepared by execute().
+    short numColumns{};
+    /// Conversion storage: the double of the scaled integer rawValue() converted last.
+    double scaledNumber{};
+    /// Conversion storage: the date, time, timestamp or blob text rawValue()
+    /// converted last. Valid until the next rawValue(), fetch(), execute() or close().
+    std::string convertedText;
+    /// Row storage: execute() lays out one data and one indicator slot per column;
+    /// each fetch() overwrites the slots with the next row.
+    char rowBuffer[rowBufferSize]{};
+
+    Query() = default;
+    /// Releases the descriptor; makes no client call (close() first).
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    /// @name Execution
+    /// @{
+
+    /**
+     * @brief Binds to an attached Database and allocates the statement.
+     * @param[in] statusVector the Database's status vector, reported into from now on
+     * @param[in] database     an attached Database
+     * @return true when a client call failed, or when this Query already holds a
+     *         statement (it is left unchanged then).
+     */
+    bool init(ISC_STATUS* statusVector, Database& database);
+
+    /**
+     * @brief Prepares and runs one literal statement (dialect 3, no parameters).
+     *
+     * Closes the previous cursor, starts a transaction if none is open, and either
+     * commits at once (a statement without output columns) or leaves a cursor open
+     * with the row buffer laid out.
+     * @return true when a client call failed, when the descriptor could not be
+     *         grown (isc_virmemexh) or when the row would not fit in rowBuffer
+     *         (isc_imp_exc).
+     */
+    bool execute(const std::string& sql);
+
+    /// Frees the descriptor and closes the cursor; true when the cursor close
+    /// failed (also when no cursor was open). The transaction stays open.
+    bool close();
+
+    /// @}
+    /// @name Fetch
+    /// @{
+
+    /// Delivers the next row into rowBuffer; false at the end of the rows and on
+    /// an error alike (the status vector tells them apart).
+    bool fetch();
+
+    /// Output columns of the last prepared statement.
+    int columnCount();
+
+    /// @}
+    /// @name Metadata
+    /// @{
+
+    ColumnType columnType(int index);
+    /// "'" for character, date, time, timestamp and blob columns, else empty.
+    std::string quoteFor(int index);
+    /// True for the five numeric kinds (Short, Long, Int64, Float, Double).
+    bool isNumeric(int index);
+    /// Width of the column's text in characters.
+    int displaySize(int index);
+    std::string columnName(int index);
+
+    /// @}
+    /// @name Values
+    /// @{
+
+    /**
+     * @brief The column's value, ready to read; sets lastLength.
+     * @return a pointer into rowBuffer (text, integers, floating point), into the
+     *         conversion storage (scaled integers as double; dates, times,
+     *         timestamps and blobs as text), or null for arrays, unknown kinds
+     *         and unreadable blobs.
+     * @warning Valid until the next rawValue(), fetch(), execute() or close().
+     */
+    const void* rawValue(XSQLVAR* column);
+    /// The column's integer divided by 10.0 once per decimal place.
+    double scaledValue(XSQLVAR* column);
+    /// Arrays are not read: always null.
+    const void* arrayValue(XSQLVAR* column);
+
+    /// @}
+    /// @name Date, time and blob text
+    /// @{
+
+    /// "d/m/yyyy h:m:s" in the conversion storage; lastLength = 24.
+    const char* timestampText(XSQLVAR* column);
+    /// "d/m/yyyy" in the conversion storage; lastLength = 10.
+    const char* dateText(XSQLVAR* column);
+    /// "h:m:s" in the conversion storage; lastLength = 13.
+    const char* timeText(XSQLVAR* column);
+    /// The blob's content in the conversion storage, or null when it cannot be
+    /// opened or closed; lastLength = sqllen.
+    const char* blobText(XSQLVAR* column);
+
+    /// @}
+    /// @name Getters
+    /// Text getters throw std::logic_error("attempt to create string with null
+    /// pointer") when the column yields no value. Numeric getters return the
+    /// column's numeric value converted to their type, 0 for other kinds.
+    /// @{
+
+    std::string getText(int index);
+    std::string getVarchar(int index);
+    short getShort(int index);
+    int getLong(int index);
+    ISC_INT64 getInt64(int index);
+    float getFloat(int index);
+    double getDouble(int index);
+    std::string getTimestamp(int index);
+    std::string getDate(int index);
+    std::string getTime(int index);
+    std::string getBlob(int index);
+    int getArray(int index);
+
+    /// @}
+    /// @name Text
+    /// @{
+
+    /// Any supported column as text: numbers in base 10 (scaled and floating
+    /// values with 21 significant digits), the rest as getVarchar() gives it.
+    std::string asString(int index);
+
+    /// @}
+
+private:
+    /// Columns whose slots the last successful execute() laid out; 0 otherwise.
+    short laidOutColumns{};
+    /// Reported into while no Database's status vector is bound.
+    ISC_STATUS unboundStatus[ISC_STATUS_LENGTH]{};
+
+    ISC_STATUS* status();
+    void reportFailure(ISC_STATUS code);
+    void releaseDescriptor();
+    bool newDescriptor();
+    bool growDescriptor(short columns);
+    int rowLayout(bool assignSlots);
+    XSQLVAR* columnAt(int index);
+    std::string textOf(XSQLVAR* column);
+    std::string numberText(XSQLVAR* column);
+    template <typename Result>
+    Result numberOf(XSQLVAR* column);
+};

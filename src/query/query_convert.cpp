@@ -1,0 +1,201 @@
+// Column values: rawValue, scaled integers, the typed getters and asString.
+#include "query/query_internal.h"
+
+#include "platform/platform.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+using query_internal::readSlot;
+using query_internal::typeCode;
+
+namespace {
+
+const char* const noValueMessage = "attempt to create string with null pointer";
+
+/// static_cast to Result, except that a floating value Result cannot hold saturates
+/// (NaN gives 0) instead of being undefined.
+template <typename Result, typename Source>
+Result convertNumber(Source value)
+{
+    if constexpr (std::is_floating_point_v<Source> && std::is_integral_v<Result>) {
+        if (std::isnan(value)) {
+            return 0;
+        }
+        constexpr auto lowest = std::numeric_limits<Result>::lowest();
+        constexpr auto highest = std::numeric_limits<Result>::max();
+        // -2^(n-1) is exact as a double; 2^(n-1) is the first value past highest.
+        if (value < static_cast<Source>(lowest)) {
+            return lowest;
+        }
+        if (value >= -static_cast<Source>(lowest)) {
+            return highest;
+        }
+    } else if constexpr (std::is_floating_point_v<Source> && std::is_same_v<Result, float>) {
+        if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+            return std::signbit(value) ? -std::numeric_limits<float>::infinity()
+                                       : std::numeric_limits<float>::infinity();
+        }
+    }
+    return static_cast<Result>(value);
+}
+
+}  // namespace
+
+const void* Query::rawValue(XSQLVAR* column)
+{
+    lastLength = query_internal::displayWidth(*column);
+    switch (typeCode(*column)) {
+    case SQL_TEXT:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return column->sqldata;
+    case SQL_VARYING: {
+        char* const text = column->sqldata + 2;
+        text[query_internal::varyingLength(*column)] = '\0';
+        return text;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        if (column->sqlscale >= 0) {
+            return column->sqldata;
+        }
+        scaledNumber = scaledValue(column);
+        return &scaledNumber;
+    case SQL_TIMESTAMP: return timestampText(column);
+    case SQL_TYPE_DATE: return dateText(column);
+    case SQL_TYPE_TIME: return timeText(column);
+    case SQL_BLOB: return blobText(column);
+    case SQL_ARRAY: return arrayValue(column);
+    default: return nullptr;
+    }
+}
+
+double Query::scaledValue(XSQLVAR* column)
+{
+    double value = 0.0;
+    switch (typeCode(*column)) {
+    case SQL_SHORT: value = readSlot<ISC_SHORT>(column->sqldata); break;
+    case SQL_LONG: value = readSlot<ISC_LONG>(column->sqldata); break;
+    case SQL_INT64: value = static_cast<double>(readSlot<ISC_INT64>(column->sqldata)); break;
+    default: return 0.0;
+    }
+    // One division per decimal place, as the stored scale defines the value.
+    for (short place = 0; place > column->sqlscale; --place) {
+        value /= 10.0;
+    }
+    return value;
+}
+
+const void* Query::arrayValue(XSQLVAR* /*column*/)
+{
+    return nullptr;
+}
+
+template <typename Result>
+Result Query::numberOf(XSQLVAR* column)
+{
+    if (rawValue(column) == nullptr) {
+        return 0;
+    }
+    switch (typeCode(*column)) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        if (column->sqlscale < 0) {
+            return convertNumber<Result>(scaledNumber);
+        }
+        switch (typeCode(*column)) {
+        case SQL_SHORT: return convertNumber<Result>(readSlot<ISC_SHORT>(column->sqldata));
+        case SQL_LONG: return convertNumber<Result>(readSlot<ISC_LONG>(column->sqldata));
+        default: return convertNumber<Result>(readSlot<ISC_INT64>(column->sqldata));
+        }
+    case SQL_FLOAT: return convertNumber<Result>(readSlot<float>(column->sqldata));
+    case SQL_DOUBLE: return convertNumber<Result>(readSlot<double>(column->sqldata));
+    default: return 0;
+    }
+}
+
+std::string Query::numberText(XSQLVAR* column)
+{
+    char buffer[platform::floatingTextRoom];
+    char* end = buffer;
+    const bool scaled = column->sqlscale < 0;
+    switch (typeCode(*column)) {
+    case SQL_SHORT:
+        end = scaled ? platform::floatingText(scaledValue(column), buffer)
+                     : platform::integerText(readSlot<ISC_SHORT>(column->sqldata), buffer);
+        break;
+    case SQL_LONG:
+        end = scaled ? platform::floatingText(scaledValue(column), buffer)
+                     : platform::integerText(readSlot<ISC_LONG>(column->sqldata), buffer);
+        break;
+    case SQL_INT64:
+        end = scaled ? platform::floatingText(scaledValue(column), buffer)
+                     : platform::integerText(readSlot<ISC_INT64>(column->sqldata), buffer);
+        break;
+    case SQL_FLOAT: end = platform::floatingText(readSlot<float>(column->sqldata), buffer); break;
+    case SQL_DOUBLE: end = platform::floatingText(readSlot<double>(column->sqldata), buffer); break;
+    default: break;
+    }
+    return std::string(buffer, end);
+}
+
+std::string Query::textOf(XSQLVAR* column)
+{
+    const auto* value = static_cast<const char*>(rawValue(column));
+    if (value == nullptr) {
+        throw std::logic_error(noValueMessage);
+    }
+    std::size_t bound = 0;
+    switch (typeCode(*column)) {
+    case SQL_TEXT: bound = column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0; break;
+    case SQL_VARYING: bound = query_internal::varyingLength(*column); break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return numberText(column);
+    default: bound = convertedText.size(); break;
+    }
+    // The text ends at its first zero byte, and never past the value.
+    const void* zero = std::memchr(value, 0, bound);
+    const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - value) : bound;
+    return std::string(value, length);
+}
+
+std::string Query::getText(int index) { return textOf(columnAt(index)); }
+std::string Query::getVarchar(int index) { return textOf(columnAt(index)); }
+std::string Query::getTimestamp(int index) { return textOf(columnAt(index)); }
+std::string Query::getDate(int index) { return textOf(columnAt(index)); }
+std::string Query::getTime(int index) { return textOf(columnAt(index)); }
+std::string Query::getBlob(int index) { return textOf(columnAt(index)); }
+
+short Query::getShort(int index) { return numberOf<short>(columnAt(index)); }
+int Query::getLong(int index) { return numberOf<int>(columnAt(index)); }
+ISC_INT64 Query::getInt64(int index) { return numberOf<ISC_INT64>(columnAt(index)); }
+float Query::getFloat(int index) { return numberOf<float>(columnAt(index)); }
+double Query::getDouble(int index) { return numberOf<double>(columnAt(index)); }
+int Query::getArray(int index) { return numberOf<int>(columnAt(index)); }
+
+std::string Query::asString(int index)
+{
+    XSQLVAR* const column = columnAt(index);
+    switch (typeCode(*column)) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_BLOB: return textOf(column);
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return numberText(column);
+    default: throw std::logic_error(noValueMessage);
+    }
+}

@@ -1,0 +1,221 @@
+// Binding, running statements in the Query's transaction, fetching and closing.
+//
+// Resource      | acquired by                    | released by                  | on failure
+// --------------+--------------------------------+------------------------------+-----------------------------
+// transaction   | first execute() finding none   | commit of a statement        | stays open; never rolled back
+//               |                                | without output columns       |
+// statement     | init()                         | never by the Query (close()  | init() leaves the handle 0
+//               |                                | only closes its cursor)      |
+// descriptor    | init() malloc; execute()       | close(), destructor: free    | a failed init() or realloc
+//               | realloc when it needs entries  |                              | frees nothing it did not take
+// row buffer    | part of the Query              | with the Query               | not laid out
+// blob handle   | blobText() open                | blobText() before returning  | released with a scratch vector
+#include "query/query_internal.h"
+
+#include "connection/database.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr unsigned short descriptorVersion = 3;
+
+int alignUp(int offset, int alignment)
+{
+    return (offset + alignment - 1) & ~(alignment - 1);
+}
+
+}  // namespace
+
+Query::~Query()
+{
+    releaseDescriptor();
+}
+
+ISC_STATUS* Query::status()
+{
+    return statusVector != nullptr ? statusVector : unboundStatus;
+}
+
+void Query::reportFailure(ISC_STATUS code)
+{
+    ISC_STATUS* const vector = status();
+    vector[0] = isc_arg_gds;
+    vector[1] = code;
+    vector[2] = isc_arg_end;
+}
+
+void Query::releaseDescriptor()
+{
+    std::free(sqlda);
+    sqlda = nullptr;
+    laidOutColumns = 0;
+}
+
+bool Query::newDescriptor()
+{
+    sqlda = static_cast<XSQLDA*>(std::malloc(XSQLDA_LENGTH(1)));
+    if (sqlda == nullptr) {
+        reportFailure(isc_virmemexh);
+        return false;
+    }
+    // Zeroed so that no entry ever holds a stray data pointer.
+    std::memset(sqlda, 0, XSQLDA_LENGTH(1));
+    sqlda->version = SQLDA_VERSION1;
+    sqlda->sqln = 1;
+    return true;
+}
+
+bool Query::growDescriptor(short columns)
+{
+    auto* grown = static_cast<XSQLDA*>(std::realloc(sqlda, XSQLDA_LENGTH(columns)));
+    if (grown == nullptr) {
+        reportFailure(isc_virmemexh);
+        return false;
+    }
+    std::memset(&grown->sqlvar[grown->sqln], 0,
+                static_cast<std::size_t>(columns - grown->sqln) * sizeof(XSQLVAR));
+    sqlda = grown;
+    sqlda->sqln = columns;
+    sqlda->version = SQLDA_VERSION1;
+    return true;
+}
+
+int Query::rowLayout(bool assignSlots)
+{
+    if (numColumns > sqlda->sqln) {
+        return -1;
+    }
+    int offset = 0;
+    for (int i = 0; i < numColumns; ++i) {
+        XSQLVAR& column = sqlda->sqlvar[i];
+        const int length = column.sqllen > 0 ? column.sqllen : 0;
+        int size = length;
+        int alignment = length > 0 ? length : 1;
+        switch (query_internal::typeCode(column)) {
+        case SQL_TEXT:
+            alignment = 1;
+            break;
+        case SQL_VARYING:
+            size = length + 3;
+            alignment = 2;
+            break;
+        default:
+            break;
+        }
+        offset = alignUp(offset, alignment);
+        const int dataOffset = offset;
+        offset = alignUp(offset + size, 2);
+        const int indicatorOffset = offset;
+        offset += 2;
+        if (offset > rowBufferSize) {
+            return -1;
+        }
+        if (assignSlots) {
+            column.sqldata = rowBuffer + dataOffset;
+            column.sqlind = reinterpret_cast<ISC_SHORT*>(rowBuffer + indicatorOffset);
+        }
+    }
+    return offset;
+}
+
+XSQLVAR* Query::columnAt(int index)
+{
+    if (index < 0 || index >= laidOutColumns) {
+        throw std::out_of_range("column index " + std::to_string(index)
+                                + " is outside the result's " + std::to_string(columnCount())
+                                + " columns");
+    }
+    return &sqlda->sqlvar[index];
+}
+
+bool Query::init(ISC_STATUS* vector, Database& database)
+{
+    if (stmtHandle != 0 || sqlda != nullptr) {
+        ISC_STATUS* const target = vector != nullptr ? vector : status();
+        target[0] = isc_arg_gds;
+        target[1] = isc_random;
+        target[2] = isc_arg_string;
+        target[3] = reinterpret_cast<ISC_STATUS>("the query is already bound");
+        target[4] = isc_arg_end;
+        return true;
+    }
+    statusVector = vector;
+    dbHandle = database.dbHandle;
+    if (!newDescriptor()) {
+        return true;
+    }
+    if (isc_dsql_allocate_statement(status(), &database.dbHandle, &stmtHandle) != 0) {
+        releaseDescriptor();
+        return true;
+    }
+    return false;
+}
+
+bool Query::execute(const std::string& sql)
+{
+    ISC_STATUS* const vector = status();
+    laidOutColumns = 0;
+    // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
+    isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
+
+    if (trHandle == 0 && isc_start_transaction(vector, &trHandle, 1, &dbHandle, 0, nullptr) != 0) {
+        return true;
+    }
+    // A closed Query keeps its statement and may run again with a fresh descriptor.
+    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
+        return true;
+    }
+    if (isc_dsql_prepare(vector, &trHandle, &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6, sqlda)
+        != 0) {
+        return true;
+    }
+    numColumns = sqlda->sqld;
+
+    if (numColumns == 0) {
+        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
+            return true;
+        }
+        return isc_commit_transaction(vector, &trHandle) != 0;
+    }
+
+    if (sqlda->sqln < numColumns) {
+        if (!growDescriptor(numColumns)) {
+            return true;
+        }
+        if (isc_dsql_describe(vector, &stmtHandle, descriptorVersion, sqlda) != 0) {
+            return true;
+        }
+        numColumns = sqlda->sqld;
+    }
+    // Checked before the cursor opens, so that no fetch can write through slots
+    // that were never laid out.
+    if (rowLayout(false) < 0) {
+        reportFailure(isc_imp_exc);
+        return true;
+    }
+    if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
+        return true;
+    }
+    rowLayout(true);
+    laidOutColumns = numColumns;
+    return false;
+}
+
+bool Query::fetch()
+{
+    return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0;
+}
+
+bool Query::close()
+{
+    releaseDescriptor();
+    return isc_dsql_free_statement(status(), &stmtHandle, DSQL_close) != 0;
+}
+
+int Query::columnCount()
+{
+    return numColumns;
+}

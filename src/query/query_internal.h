@@ -1,0 +1,39 @@
+// Helpers shared by the Query sources; not installed.
+#pragma once
+
+#include "query/query.h"
+
+#include <cstring>
+
+namespace query_internal {
+
+/// sqltype without the nullable flag.
+inline int typeCode(const XSQLVAR& column)
+{
+    return column.sqltype & ~1;
+}
+
+/// Reads a T from a slot of any alignment.
+template <typename T>
+T readSlot(const void* slot)
+{
+    T value;
+    std::memcpy(&value, slot, sizeof value);
+    return value;
+}
+
+/// Text bytes of a VARYING slot: its length word, never more than sqllen.
+inline std::size_t varyingLength(const XSQLVAR& column)
+{
+    const auto length = readSlot<unsigned short>(column.sqldata);
+    const int declared = column.sqllen > 0 ? column.sqllen : 0;
+    return length < declared ? length : static_cast<std::size_t>(declared);
+}
+
+/// The kind a type code stands for; Unknown for codes the library does not read.
+ColumnType columnTypeOf(int code);
+
+/// Width of the column's text in characters, as displaySize() and rawValue() give it.
+int displayWidth(const XSQLVAR& column);
+
+}  // namespace query_internal

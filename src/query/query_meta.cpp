@@ -1,0 +1,106 @@
+// Column metadata: kind, literal quote, numeric nature, display width and name.
+#include "query/query_internal.h"
+
+#include <algorithm>
+
+namespace query_internal {
+
+ColumnType columnTypeOf(int code)
+{
+    switch (code) {
+    case SQL_TEXT: return ColumnType::Text;
+    case SQL_VARYING: return ColumnType::Varchar;
+    case SQL_SHORT: return ColumnType::Short;
+    case SQL_LONG: return ColumnType::Long;
+    case SQL_INT64: return ColumnType::Int64;
+    case SQL_FLOAT: return ColumnType::Float;
+    case SQL_DOUBLE: return ColumnType::Double;
+    case SQL_TIMESTAMP: return ColumnType::Timestamp;
+    case SQL_TYPE_DATE: return ColumnType::Date;
+    case SQL_TYPE_TIME: return ColumnType::Time;
+    case SQL_BLOB: return ColumnType::Blob;
+    case SQL_ARRAY: return ColumnType::Array;
+    default: return ColumnType::Unknown;
+    }
+}
+
+int displayWidth(const XSQLVAR& column)
+{
+    switch (typeCode(column)) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_BLOB:
+    case SQL_ARRAY: return column.sqllen;
+    case SQL_SHORT: return column.sqlscale + 6;
+    case SQL_LONG: return column.sqlscale + 11;
+    case SQL_INT64: return column.sqlscale + 21;
+    case SQL_FLOAT: return 15;
+    case SQL_DOUBLE: return 24;
+    case SQL_TIMESTAMP: return 24;
+    case SQL_TYPE_DATE: return 10;
+    case SQL_TYPE_TIME: return 13;
+    default: return 0;
+    }
+}
+
+}  // namespace query_internal
+
+using query_internal::columnTypeOf;
+using query_internal::typeCode;
+
+ColumnType Query::columnType(int index)
+{
+    return columnTypeOf(typeCode(*columnAt(index)));
+}
+
+std::string Query::quoteFor(int index)
+{
+    switch (columnType(index)) {
+    case ColumnType::Text:
+    case ColumnType::Varchar:
+    case ColumnType::Timestamp:
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::Blob: return "'";
+    case ColumnType::Short:
+    case ColumnType::Long:
+    case ColumnType::Int64:
+    case ColumnType::Float:
+    case ColumnType::Double:
+    case ColumnType::Array:
+    case ColumnType::Unknown: return "";
+    }
+    return "";
+}
+
+bool Query::isNumeric(int index)
+{
+    switch (columnType(index)) {
+    case ColumnType::Short:
+    case ColumnType::Long:
+    case ColumnType::Int64:
+    case ColumnType::Float:
+    case ColumnType::Double: return true;
+    case ColumnType::Text:
+    case ColumnType::Varchar:
+    case ColumnType::Timestamp:
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::Blob:
+    case ColumnType::Array:
+    case ColumnType::Unknown: return false;
+    }
+    return false;
+}
+
+int Query::displaySize(int index)
+{
+    return query_internal::displayWidth(*columnAt(index));
+}
+
+std::string Query::columnName(int index)
+{
+    const XSQLVAR& column = *columnAt(index);
+    const auto length = std::clamp<int>(column.sqlname_length, 0, sizeof column.sqlname);
+    return std::string(column.sqlname, static_cast<std::size_t>(length));
+}
