@@ -1,0 +1,396 @@
+// Rows per second of four ways to read the same table, on the embedded engine
+// and over TCP, followed by the library-to-raw ratios.
+//
+// One iteration is one full pass: execute the select, fetch every row, consume
+// every column. Wall-clock time is used, so that over TCP the server's share
+// of the work counts as well.
+#include "fixture.h"
+#include "raw_cursor.h"
+
+#include "connection/database.h"
+#include "query/query.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using bench::Mode;
+using bench::Table;
+
+enum class Case { RawConvert, RawFetch, AsString, Getters };
+
+const char* caseKey(Case c)
+{
+    switch (c) {
+    case Case::RawConvert: return "raw_convert";
+    case Case::RawFetch: return "raw_fetch";
+    case Case::AsString: return "asString";
+    case Case::Getters: return "getters";
+    }
+    return "";
+}
+
+using Key = std::tuple<Mode, Table, Case>;
+
+/// Benchmark name -> what it measures, for the ratio lines.
+std::map<std::string, Key>& registry()
+{
+    static std::map<std::string, Key> names;
+    return names;
+}
+
+void finish(benchmark::State& state, std::int64_t rows)
+{
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
+                                                  benchmark::Counter::kIsRate);
+}
+
+/// Cases 1 and 2: the hand-written loop, converting every column or fetching only.
+void rawCase(benchmark::State& state, Database& db, Table table, bool convert)
+{
+    const long expected = bench::fixtureRows();
+    const std::string sql = bench::selectAll(table);
+    bench::RawCursor cursor(db);
+    std::int64_t rows = 0;
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        if (!cursor.open(sql)) {
+            state.SkipWithError(("open: " + cursor.error()).c_str());
+            return;
+        }
+        long passRows = 0;
+        ISC_STATUS result = 0;
+        const int columns = cursor.columns();
+        if (convert) {
+            while ((result = cursor.fetch()) == 0) {
+                for (int i = 0; i < columns; ++i) {
+                    chars += cursor.text(i).size();
+                }
+                ++passRows;
+            }
+        } else {
+            while ((result = cursor.fetch()) == 0) {
+                benchmark::DoNotOptimize(cursor.rowData());
+                ++passRows;
+            }
+        }
+        if (result != 100 || cursor.failed()) {
+            state.SkipWithError(("fetch: " + cursor.error()).c_str());
+            return;
+        }
+        if (passRows != expected) {
+            state.SkipWithError(("fetched " + std::to_string(passRows) + " rows, expected "
+                                 + std::to_string(expected)).c_str());
+            return;
+        }
+        cursor.closeCursor();
+        rows += passRows;
+    }
+    benchmark::DoNotOptimize(chars);
+    finish(state, rows);
+}
+
+/// How case 4 reads a column: the getter of its kind.
+enum class Getter { Text, Varchar, Short, Long, Int64, Float, Double };
+
+std::vector<Getter> gettersFor(Query& query)
+{
+    std::vector<Getter> getters;
+    for (int i = 0; i < query.columnCount(); ++i) {
+        const bool scaled = query.sqlda->sqlvar[i].sqlscale < 0;
+        switch (query.columnType(i)) {
+        case ColumnType::Text: getters.push_back(Getter::Text); break;
+        case ColumnType::Short: getters.push_back(scaled ? Getter::Double : Getter::Short); break;
+        case ColumnType::Long: getters.push_back(scaled ? Getter::Double : Getter::Long); break;
+        case ColumnType::Int64: getters.push_back(scaled ? Getter::Double : Getter::Int64); break;
+        case ColumnType::Float: getters.push_back(Getter::Float); break;
+        case ColumnType::Double: getters.push_back(Getter::Double); break;
+        case ColumnType::Varchar:
+        case ColumnType::Timestamp:
+        case ColumnType::Date:
+        case ColumnType::Time:
+        case ColumnType::Blob:
+        case ColumnType::Array:
+        case ColumnType::Unknown: getters.push_back(Getter::Varchar); break;
+        }
+    }
+    return getters;
+}
+
+/// Runs once per mode and table: the library's text must equal the raw loop's,
+/// so that cases 1 and 3 do the same work.
+bool sameText(Database& db, Table table, std::string& error)
+{
+    const std::string sql = bench::selectAll(table);
+    bench::RawCursor cursor(db);
+    auto query = std::make_unique<Query>();
+    bool ok = !query->init(db.statusVector, db) && !query->execute(sql) && cursor.open(sql);
+    if (!ok) {
+        error = "cannot open both cursors: " + bench::statusText(db.statusVector);
+    }
+    for (long row = 0; ok && row < 1000 && cursor.fetch() == 0; ++row) {
+        if (!query->fetch()) {
+            error = "the query ended early";
+            ok = false;
+            break;
+        }
+        for (int i = 0; ok && i < cursor.columns(); ++i) {
+            const std::string library = query->asString(i);
+            const std::string raw(cursor.text(i));
+            if (library != raw) {
+                error = "row " + std::to_string(row) + " column " + query->columnName(i)
+                        + ": asString '" + library + "' but raw '" + raw + "'";
+                ok = false;
+            }
+        }
+    }
+    query->close();
+    isc_dsql_free_statement(db.statusVector, &query->stmtHandle, DSQL_drop);
+    if (query->trHandle != 0) {
+        isc_commit_transaction(db.statusVector, &query->trHandle);
+    }
+    return ok;
+}
+
+/// Cases 3 and 4: Query::fetch with asString, or with each column's typed getter.
+void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
+{
+    const long expected = bench::fixtureRows();
+    const std::string sql = bench::selectAll(table);
+    auto query = std::make_unique<Query>();
+    if (query->init(db.statusVector, db)) {
+        state.SkipWithError(("init: " + bench::statusText(db.statusVector)).c_str());
+        return;
+    }
+    std::int64_t rows = 0;
+    std::size_t chars = 0;
+    std::int64_t integers = 0;
+    double reals = 0.0;
+    std::string failure;
+    for (auto _ : state) {
+        if (query->execute(sql)) {
+            failure = "execute: " + bench::statusText(db.statusVector);
+            break;
+        }
+        const int columns = query->columnCount();
+        const std::vector<Getter> getters = gettersFor(*query);
+        long passRows = 0;
+        try {
+            if (typed) {
+                while (query->fetch()) {
+                    for (int i = 0; i < columns; ++i) {
+                        switch (getters[static_cast<std::size_t>(i)]) {
+                        case Getter::Text: chars += query->getText(i).size(); break;
+                        case Getter::Varchar: chars += query->getVarchar(i).size(); break;
+                        case Getter::Short: integers += query->getShort(i); break;
+                        case Getter::Long: integers += query->getLong(i); break;
+                        case Getter::Int64: integers += query->getInt64(i); break;
+                        case Getter::Float: reals += static_cast<double>(query->getFloat(i)); break;
+                        case Getter::Double: reals += query->getDouble(i); break;
+                        }
+                    }
+                    ++passRows;
+                }
+            } else {
+                while (query->fetch()) {
+                    for (int i = 0; i < columns; ++i) {
+                        chars += query->asString(i).size();
+                    }
+                    ++passRows;
+                }
+            }
+        } catch (const std::exception& e) {
+            failure = std::string("getter threw: ") + e.what();
+            break;
+        }
+        if (db.statusVector[1] != 0) {
+            failure = "fetch: " + bench::statusText(db.statusVector);
+            break;
+        }
+        if (passRows != expected) {
+            failure = "fetched " + std::to_string(passRows) + " rows, expected "
+                      + std::to_string(expected);
+            break;
+        }
+        rows += passRows;
+    }
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(integers);
+    benchmark::DoNotOptimize(reals);
+    query->close();
+    // The library keeps its statement and transaction; the benchmark ends both.
+    isc_dsql_free_statement(db.statusVector, &query->stmtHandle, DSQL_drop);
+    if (query->trHandle != 0) {
+        isc_commit_transaction(db.statusVector, &query->trHandle);
+    }
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    finish(state, rows);
+}
+
+void runCase(benchmark::State& state, Mode mode, Table table, Case c)
+{
+    std::string error;
+    Database* const db = bench::fixtureDatabase(mode, error);
+    if (db == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (c == Case::AsString) {
+        static std::map<std::pair<Mode, Table>, std::string> checked;
+        const auto found = checked.find({mode, table});
+        if (found == checked.end()) {
+            std::string mismatch;
+            sameText(*db, table, mismatch);
+            checked[{mode, table}] = mismatch;
+            error = mismatch;
+        } else {
+            error = found->second;
+        }
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    switch (c) {
+    case Case::RawConvert: rawCase(state, *db, table, true); break;
+    case Case::RawFetch: rawCase(state, *db, table, false); break;
+    case Case::AsString: libraryCase(state, *db, table, false); break;
+    case Case::Getters: libraryCase(state, *db, table, true); break;
+    }
+}
+
+/// The console table, plus the rows/s of every run and whether any failed.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    CollectingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports) {
+            if (run.error_occurred) {
+                failed = true;
+                continue;
+            }
+            const auto counter = run.counters.find("rows/s");
+            if (counter == run.counters.end()) {
+                continue;
+            }
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    medians[name] = counter->second.value;
+                }
+            } else {
+                samples[name].push_back(counter->second.value);
+            }
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    /// The median aggregate when repetitions were asked for, else the median run.
+    bool rate(const std::string& name, double& value) const
+    {
+        if (const auto m = medians.find(name); m != medians.end()) {
+            value = m->second;
+            return true;
+        }
+        const auto s = samples.find(name);
+        if (s == samples.end() || s->second.empty()) {
+            return false;
+        }
+        std::vector<double> sorted = s->second;
+        std::sort(sorted.begin(), sorted.end());
+        value = sorted[sorted.size() / 2];
+        return true;
+    }
+
+    bool failed = false;
+
+private:
+    std::map<std::string, double> medians;
+    std::map<std::string, std::vector<double>> samples;
+};
+
+std::string nameOf(Mode mode, Table table, Case c)
+{
+    return std::string(caseKey(c)) + "/" + bench::tableKey(table) + "/" + bench::modeName(mode);
+}
+
+void registerAll()
+{
+    for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
+        for (Table table : {Table::Blob, Table::Plain}) {
+            for (Case c : {Case::RawConvert, Case::RawFetch, Case::AsString, Case::Getters}) {
+                const std::string name = nameOf(mode, table, c);
+                registry()[name] = {mode, table, c};
+                benchmark::RegisterBenchmark(name.c_str(), [mode, table, c](benchmark::State& s) {
+                    runCase(s, mode, table, c);
+                })->UseRealTime()->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+}
+
+void printRatios(const CollectingReporter& reporter)
+{
+    std::printf("\n");
+    for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
+        for (Table table : {Table::Blob, Table::Plain}) {
+            double raw = 0.0;
+            if (!reporter.rate(nameOf(mode, table, Case::RawConvert), raw) || raw <= 0.0) {
+                continue;
+            }
+            const std::pair<Case, const char*> cases[] = {{Case::AsString, "asString"},
+                                                          {Case::Getters, "getters"}};
+            for (const auto& [c, label] : cases) {
+                double library = 0.0;
+                if (reporter.rate(nameOf(mode, table, c), library)) {
+                    std::printf("ratio %s/raw [%s, %s]: %.2f\n", label, bench::tableLabel(table),
+                                bench::modeName(mode), library / raw);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    if (!bench::prepareEnvironment(error)) {
+        std::fprintf(stderr, "fbquery-bench: %s\n", error.c_str());
+        return 1;
+    }
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        bench::dropFixtures();
+        return 1;
+    }
+    CollectingReporter reporter;
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    bench::dropFixtures();
+    std::fflush(stdout);
+    printRatios(reporter);
+    std::fflush(stdout);
+    if (ran == 0) {
+        std::fprintf(stderr, "fbquery-bench: no benchmark matched\n");
+        return 1;
+    }
+    return reporter.failed ? 1 : 0;
+}
