@@ -1,0 +1,119 @@
+/**
+ * @file client_faults.h
+ * @brief The seam between the test binaries and libfbclient.
+ *
+ * Every test executable is linked with `-Wl,--wrap=<call>` for each client call
+ * the library makes (see tests/CMakeLists.txt), so those calls land in the
+ * wrappers of client_faults.cpp. A wrapper counts the call, may fail it on
+ * request, and otherwise forwards it unchanged to the real client library.
+ * The state is reset before every test by a gtest listener.
+ *
+ * Counts include every caller in the binary (library, tests, gtest), except
+ * calls made while a faults::Untracked guard lives; measure deltas around the
+ * call under test when in doubt. The seam is meant for one test thread.
+ */
+#pragma once
+
+#include <ibase.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fbtest {
+
+/// The interposed calls.
+enum class ClientCall : int {
+    AttachDatabase,
+    DetachDatabase,
+    VaxInteger,
+    Free,  ///< isc_free
+    AllocateStatement,
+    FreeStatement,
+    StartTransaction,
+    Prepare,
+    Describe,
+    Execute,
+    Commit,
+    Fetch,
+    OpenBlob,
+    GetSegment,
+    CloseBlob,
+    CancelBlob,
+    DecodeTimestamp,
+    DecodeSqlDate,
+    DecodeSqlTime,
+    Malloc,     ///< C malloc
+    Realloc,    ///< C realloc
+    FreeMemory  ///< C free
+};
+inline constexpr int clientCallCount = static_cast<int>(ClientCall::FreeMemory) + 1;
+
+/// The C name of a call, e.g. "isc_dsql_fetch".
+const char* callName(ClientCall call);
+
+/// One scripted answer of isc_get_segment.
+struct Segment {
+    std::string bytes;      ///< delivered into the caller's buffer (cut to its size)
+    ISC_STATUS result = 0;  ///< 0, isc_segment, isc_segstr_eof or any error code
+};
+
+namespace faults {
+
+/// Forgets counts, armed faults, scripts and captures. Runs before every test.
+void reset();
+
+/// Calls of `call` since the last reset, not counting Untracked ones.
+int calls(ClientCall call);
+
+/**
+ * @brief Makes calls of a status-returning client call fail without reaching
+ *        the client library.
+ *
+ * Call number `nth` from now (1 = the next one) and the `times - 1` after it
+ * fill the status vector with {isc_arg_gds, code, isc_arg_end} and return code.
+ * For Malloc and Realloc the failing calls return null instead (code unused).
+ * Not for VaxInteger, Free, FreeMemory and the decode calls, which report nothing.
+ */
+void failCall(ClientCall call, ISC_STATUS code, int nth = 1, int times = 1);
+
+/// Armed failures that have not fired yet, over all calls.
+int pendingFailures();
+
+/**
+ * @brief Answers the next isc_get_segment calls from a script, one entry each.
+ *
+ * With fakeOpen the next isc_open_blob succeeds with a made-up handle without
+ * reaching the client library, and isc_close_blob / isc_cancel_blob on that
+ * handle succeed the same way (an armed failCall still wins); a real blob is
+ * then never needed. Without it the blob is opened and closed for real and
+ * only the segment reads are scripted. Once the script is used up, reads on
+ * the made-up handle report isc_segstr_eof; reads on real handles go through.
+ */
+void scriptSegments(std::vector<Segment> segments, bool fakeOpen = false);
+
+/// Script entries not yet consumed.
+std::size_t scriptedSegmentsLeft();
+
+/// Bytes of the parameter block given to the last isc_attach_database.
+std::vector<unsigned char> lastDpb();
+/// Address of that block, to match against freedBlocks().
+const void* lastDpbAddress();
+/// Database name given to the last isc_attach_database.
+std::string lastAttachPath();
+
+/// How many times isc_free received `block` since the last reset.
+int timesFreed(const void* block);
+
+/// While one lives, calls on this thread reach the client library directly:
+/// not counted, never failed, not scripted, not captured. The fixture uses it.
+class Untracked {
+public:
+    Untracked();
+    ~Untracked();
+    Untracked(const Untracked&) = delete;
+    Untracked& operator=(const Untracked&) = delete;
+};
+
+}  // namespace faults
+}  // namespace fbtest
