@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Configures and builds, side by side:
+#   build/       tests (and benchmarks when bench/ exists)
+#   build-asan/  tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-fuzz/  the libFuzzer target with clang, when fuzz/ has a CMakeLists.txt
+# Warnings are errors. Extra configure arguments: FBQUERY_CMAKE_ARGS.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+read -r -a extra <<<"${FBQUERY_CMAKE_ARGS:-}"
+bench=OFF
+[[ -f bench/CMakeLists.txt ]] && bench=ON
+
+# Output goes to <dir>/build.log, shown once all builds are done.
+build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBQUERY_WERROR=ON "$@" "${extra[@]}" &&
+        cmake --build "$dir" --parallel "$jobs"
+} </dev/null
+
+dirs=(build build-asan)
+mkdir -p "${dirs[@]}"
+build build -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH="$bench" \
+    >build/build.log 2>&1 &
+pids=($!)
+build build-asan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF \
+    -DFBQUERY_SANITIZE="address;undefined" >build-asan/build.log 2>&1 &
+pids+=($!)
+if [[ -f fuzz/CMakeLists.txt ]]; then
+    dirs+=(build-fuzz)
+    mkdir -p build-fuzz
+    CC=clang CXX=clang++ build build-fuzz -DFBQUERY_BUILD_FUZZ=ON -DFBQUERY_BUILD_TESTS=OFF \
+        -DFBQUERY_BUILD_DEMO=OFF >build-fuzz/build.log 2>&1 &
+    pids+=($!)
+fi
+
+failed=()
+for i in "${!dirs[@]}"; do
+    if ! wait "${pids[$i]}"; then
+        failed+=("${dirs[$i]}")
+    fi
+done
+for dir in "${dirs[@]}"; do
+    echo "===== $dir"
+    cat "$dir/build.log"
+done
+if ((${#failed[@]} > 0)); then
+    echo "build: failed in ${failed[*]}" >&2
+    exit 1
+fi
+echo "build: ${dirs[*]} built"

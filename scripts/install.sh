@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building and testing fbquery needs on Debian 12: the toolchain,
+# GoogleTest/GoogleMock, Google Benchmark, valgrind, clang with libFuzzer, and
+# Firebird 3.0 (client library and headers, embedded engine, isql-fb, server).
+# Does nothing when everything is already installed.
+set -euo pipefail
+
+packages=(
+    build-essential cmake g++ clang libclang-rt-14-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
+    firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) != "install ok installed" ]]; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]} == 0)); then
+    echo "install: all packages present"
+    exit 0
+fi
+
+if ((EUID != 0)); then
+    echo "install: missing ${missing[*]}; run this as root" >&2
+    exit 1
+fi
+echo "install: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, starts the Firebird server, builds build/ and
+# build-asan/, and runs every test: each database test against the embedded
+# engine and against the server, in both builds, plus the valgrind checks
+# (label memcheck, build/ only). Exits non-zero if anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install.sh
+bash scripts/start-server.sh
+bash scripts/build.sh
+
+jobs=$(nproc)
+failed=()
+for dir in build build-asan; do
+    echo "===== ctest in $dir"
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" </dev/null || failed+=("ctest in $dir")
+done
+
+# Owned by the benchmark and fuzzing work; each runs once its script exists.
+for hook in scripts/bench-smoke.sh scripts/fuzz-smoke.sh; do
+    if [[ -f $hook ]]; then
+        echo "===== $hook"
+        bash "$hook" </dev/null || failed+=("$hook")
+    fi
+done
+
+if ((${#failed[@]} > 0)); then
+    printf 'test: FAILED: %s\n' "${failed[@]}" >&2
+    exit 1
+fi
+echo "test: all passed"
