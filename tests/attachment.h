@@ -1,0 +1,218 @@
+/**
+ * @file attachment.h
+ * @brief A Database with its bound queries, handed back to Firebird in the order
+ *        it expects even when an assertion ends the test early; and a scalar read
+ *        through an attachment of its own, to see what other sessions see.
+ *
+ * Header-only so that any test binary can use it without another object file.
+ * Clean-up calls bypass the fault seam (faults::Untracked).
+ */
+#pragma once
+
+#include "client_faults.h"
+#include "connection/database.h"
+#include "fixture.h"
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <memory>
+#include <stdexcept>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fbtest {
+
+class Attachment {
+public:
+    Attachment() = default;
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+    ~Attachment() { finish(); }
+
+    /// Rolls back what each query left open, drops its statement, destroys the
+    /// queries and detaches. The library leaves transactions open and statements
+    /// allocated; either would keep the test database from being dropped, so a
+    /// fixture calls this before its database goes.
+    void finish()
+    {
+        const faults::Untracked untracked;
+        ISC_STATUS_ARRAY scratch{};
+        for (auto& query : queries_) {
+            if (query->trHandle != 0) {
+                isc_rollback_transaction(scratch, &query->trHandle);
+            }
+            if (query->stmtHandle != 0) {
+                isc_dsql_free_statement(scratch, &query->stmtHandle, DSQL_drop);
+            }
+        }
+        queries_.clear();
+        if (database_.dbHandle != 0) {
+            isc_detach_database(scratch, &database_.dbHandle);
+        }
+    }
+
+    /// Connects; on failure fails the current test with the client's message.
+    bool connect(const std::string& path, const std::string& user, const std::string& password)
+    {
+        if (database_.connect(user.c_str(), password.c_str(), path.c_str())) {
+            ADD_FAILURE() << "cannot connect to " << path << ": " << statusText(status());
+            return false;
+        }
+        return true;
+    }
+
+    Database& database() { return database_; }
+    ISC_STATUS* status() { return database_.statusVector; }
+
+    /// A new Query, value-initialised and not yet bound.
+    Query& add()
+    {
+        queries_.push_back(std::make_unique<Query>());
+        return *queries_.back();
+    }
+
+    /// A new Query bound to this Database; a failed init fails the current test.
+    Query& bind()
+    {
+        Query& query = add();
+        EXPECT_FALSE(query.init(status(), database_)) << statusText(status());
+        return query;
+    }
+
+    /// Hands a Query over to the caller, e.g. to destroy it without close().
+    std::unique_ptr<Query> release(Query& query)
+    {
+        for (auto it = queries_.begin(); it != queries_.end(); ++it) {
+            if (it->get() == &query) {
+                std::unique_ptr<Query> owned = std::move(*it);
+                queries_.erase(it);
+                return owned;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    Database database_{};
+    std::vector<std::unique_ptr<Query>> queries_;
+};
+
+/**
+ * @brief The single integer that `sql` yields, read through an attachment and a
+ *        transaction of its own: what any other session sees as committed.
+ *
+ * Fails the current test and yields nothing when a call fails or the value is NULL.
+ */
+inline std::optional<long long> committedScalar(const ScratchDatabase& database,
+                                                const std::string& sql)
+{
+    const faults::Untracked untracked;
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    for (const auto& [item, text] : {std::pair{isc_dpb_user_name, &database.user()},
+                                     std::pair{isc_dpb_password, &database.password()}}) {
+        dpb += static_cast<char>(item);
+        dpb += static_cast<char>(text->size());
+        dpb += *text;
+    }
+    std::optional<long long> result;
+    if (isc_attach_database(status, 0, database.path().c_str(), &db,
+                            static_cast<short>(dpb.size()), dpb.data()) != 0) {
+        ADD_FAILURE() << "cannot attach for " << sql << ": " << statusText(status);
+        return result;
+    }
+    ISC_INT64 value = 0;
+    short indicator = 0;
+    XSQLDA out{};
+    out.version = SQLDA_VERSION1;
+    out.sqln = 1;
+    out.sqld = 1;
+    // The engine converts the column to the kind asked for here.
+    out.sqlvar[0].sqltype = SQL_INT64 + 1;
+    out.sqlvar[0].sqllen = sizeof value;
+    out.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&value);
+    out.sqlvar[0].sqlind = &indicator;
+    if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr) != 0 ||
+        isc_dsql_exec_immed2(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, &out) !=
+            0) {
+        ADD_FAILURE() << "cannot run " << sql << ": " << statusText(status);
+    } else if (indicator != 0) {
+        ADD_FAILURE() << sql << " yields NULL";
+    } else {
+        result = value;
+    }
+    ISC_STATUS_ARRAY scratch{};
+    if (tr != 0) {
+        isc_rollback_transaction(scratch, &tr);
+    }
+    isc_detach_database(scratch, &db);
+    return result;
+}
+
+/// Calls through the seam since construction, per client call.
+class CallDeltas {
+public:
+    CallDeltas()
+    {
+        for (int i = 0; i < clientCallCount; ++i) {
+            before_[i] = faults::calls(static_cast<ClientCall>(i));
+        }
+    }
+    int operator()(ClientCall call) const
+    {
+        return faults::calls(call) - before_[static_cast<int>(call)];
+    }
+
+private:
+    int before_[clientCallCount]{};
+};
+
+/// Expects every index-taking operation to refuse `index` with std::out_of_range
+/// whose message names the index and the column count.
+inline void expectIndexRejected(Query& query, int index)
+{
+    const std::string count = std::to_string(query.columnCount());
+    const std::string wanted = std::to_string(index);
+    const auto check = [&](const char* operation, auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << operation << "(" << index << ") did not throw";
+        } catch (const std::out_of_range& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(wanted), std::string::npos)
+                << operation << ": " << message << " does not name index " << index;
+            EXPECT_NE(message.find(count), std::string::npos)
+                << operation << ": " << message << " does not name the count " << count;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << operation << "(" << index << ") threw " << e.what()
+                          << " instead of std::out_of_range";
+        }
+    };
+    check("columnType", [&] { query.columnType(index); });
+    check("quoteFor", [&] { query.quoteFor(index); });
+    check("isNumeric", [&] { query.isNumeric(index); });
+    check("displaySize", [&] { query.displaySize(index); });
+    check("columnName", [&] { query.columnName(index); });
+    check("getText", [&] { query.getText(index); });
+    check("getVarchar", [&] { query.getVarchar(index); });
+    check("getShort", [&] { query.getShort(index); });
+    check("getLong", [&] { query.getLong(index); });
+    check("getInt64", [&] { query.getInt64(index); });
+    check("getFloat", [&] { query.getFloat(index); });
+    check("getDouble", [&] { query.getDouble(index); });
+    check("getTimestamp", [&] { query.getTimestamp(index); });
+    check("getDate", [&] { query.getDate(index); });
+    check("getTime", [&] { query.getTime(index); });
+    check("getBlob", [&] { query.getBlob(index); });
+    check("getArray", [&] { query.getArray(index); });
+    check("asString", [&] { query.asString(index); });
+}
+
+}  // namespace fbtest
