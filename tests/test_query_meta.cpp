@@ -1,48 +1,222 @@
-// Query: column metadata of the last executed statement.
-#include "connection/database.h"
-#include "query/query.h"
-
+// Column metadata of real result columns: kind, literal quote, numeric nature,
+// display width and name; and the indices that name no column.
+#include "attachment.h"
+#include "client_faults.h"
 #include "fixture.h"
 
-#include <gtest/gtest.h>
+#include "query/query.h"
 
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <climits>
+#include <iterator>
+#include <string>
+
+namespace fbtest {
 namespace {
 
-class QueryMeta : public fbtest::DatabaseTest {};
-
-TEST_F(QueryMeta, DescribesEachColumn)
-{
-    ASSERT_TRUE(exec({"CREATE TABLE T (N INTEGER, S VARCHAR(10), D DATE)",
-                      "INSERT INTO T VALUES (1, 'x', '2010-12-25')"}));
-    Database db{};
-    ASSERT_FALSE(db.connect(user().c_str(), password().c_str(), path().c_str()))
-        << fbtest::statusText(db.statusVector);
-    Query query{};
-    ASSERT_FALSE(query.init(db.statusVector, db));
-    ASSERT_FALSE(query.execute("SELECT N, S, D FROM T")) << fbtest::statusText(db.statusVector);
-
-    struct Expected {
-        const char* name;
-        ColumnType type;
-        bool numeric;
-        const char* quote;
-    };
-    const Expected columns[] = {
-        {"N", ColumnType::Long, true, ""},
-        {"S", ColumnType::Varchar, false, "'"},
-        {"D", ColumnType::Date, false, "'"},
-    };
-    ASSERT_EQ(query.columnCount(), 3);
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(columns[i].name);
-        EXPECT_EQ(query.columnName(i), columns[i].name);
-        EXPECT_EQ(query.columnType(i), columns[i].type);
-        EXPECT_EQ(query.isNumeric(i), columns[i].numeric);
-        EXPECT_EQ(query.quoteFor(i), columns[i].quote);
+class QueryMeta : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        ASSERT_TRUE(exec({"CREATE TABLE KINDS ("
+                          "C10 CHAR(10), V10 VARCHAR(10), S SMALLINT, I INTEGER, "
+                          "INN INTEGER NOT NULL, B BIGINT, N42 NUMERIC(4,2), N92 NUMERIC(9,2), "
+                          "N184 NUMERIC(18,4), F FLOAT, D DOUBLE PRECISION, DT DATE, TM TIME, "
+                          "TS TIMESTAMP, BL BLOB, AR INTEGER[4], BO BOOLEAN, "
+                          "THIRTY_ONE_CHARACTER_NAME_ABCDE INTEGER, \"mixed Case\" INTEGER)",
+                          "INSERT INTO KINDS (INN) VALUES (1)"}));
+        ASSERT_TRUE(session.connect(path(), user(), password()));
     }
-    EXPECT_FALSE(query.close());
-    EXPECT_FALSE(query.execute("DELETE FROM T WHERE N = 0"));
-    db.disconnect();
+
+    void TearDown() override
+    {
+        session.finish();
+        DatabaseTest::TearDown();
+    }
+
+    Attachment session;
+};
+
+struct Kind {
+    const char* column;
+    int sqltype;  // as the engine describes it, null flag included
+    int sqlscale;
+    ColumnType type;
+    const char* quote;
+    bool numeric;
+    int width;
+};
+
+const Kind kinds[] = {
+    {"C10", SQL_TEXT + 1, 0, ColumnType::Text, "'", false, 10},
+    {"V10", SQL_VARYING + 1, 0, ColumnType::Varchar, "'", false, 10},
+    {"S", SQL_SHORT + 1, 0, ColumnType::Short, "", true, 6},
+    {"I", SQL_LONG + 1, 0, ColumnType::Long, "", true, 11},
+    {"INN", SQL_LONG, 0, ColumnType::Long, "", true, 11},
+    {"B", SQL_INT64 + 1, 0, ColumnType::Int64, "", true, 21},
+    {"N42", SQL_SHORT + 1, -2, ColumnType::Short, "", true, 4},
+    {"N92", SQL_LONG + 1, -2, ColumnType::Long, "", true, 9},
+    {"N184", SQL_INT64 + 1, -4, ColumnType::Int64, "", true, 17},
+    {"F", SQL_FLOAT + 1, 0, ColumnType::Float, "", true, 15},
+    {"D", SQL_DOUBLE + 1, 0, ColumnType::Double, "", true, 24},
+    {"DT", SQL_TYPE_DATE + 1, 0, ColumnType::Date, "'", false, 10},
+    {"TM", SQL_TYPE_TIME + 1, 0, ColumnType::Time, "'", false, 13},
+    {"TS", SQL_TIMESTAMP + 1, 0, ColumnType::Timestamp, "'", false, 24},
+    {"BL", SQL_BLOB + 1, 0, ColumnType::Blob, "'", false, 8},
+    {"AR", SQL_ARRAY + 1, 0, ColumnType::Array, "", false, 8},
+    // A kind the library does not read.
+    {"BO", SQL_BOOLEAN + 1, 0, ColumnType::Unknown, "", false, 0},
+};
+
+std::string allKinds()
+{
+    std::string list;
+    for (const Kind& kind : kinds) {
+        list += (list.empty() ? "" : ", ") + std::string(kind.column);
+    }
+    return "SELECT " + list + " FROM KINDS";
+}
+
+void expectKind(Query& q, int index, const Kind& kind)
+{
+    SCOPED_TRACE(kind.column);
+    const XSQLVAR& described = q.sqlda->sqlvar[index];
+    ASSERT_EQ(described.sqltype, kind.sqltype) << "the engine described another kind";
+    ASSERT_EQ(described.sqlscale, kind.sqlscale);
+    EXPECT_EQ(q.columnType(index), kind.type);
+    EXPECT_EQ(q.quoteFor(index), kind.quote);
+    EXPECT_EQ(q.isNumeric(index), kind.numeric);
+    EXPECT_EQ(q.displaySize(index), kind.width);
+    if (kind.type == ColumnType::Array || kind.type == ColumnType::Blob) {
+        EXPECT_EQ(q.displaySize(index), described.sqllen);
+    }
+    EXPECT_EQ(q.columnName(index), kind.column);
+}
+
+TEST_F(QueryMeta, EachKindOfColumnIsDescribedWithoutAFetchedRow)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute(allKinds())) << statusText(session.status());
+    const int count = static_cast<int>(std::size(kinds));
+    ASSERT_EQ(q.columnCount(), count);
+
+    const CallDeltas calls;
+    for (int i = 0; i < count; ++i) {
+        expectKind(q, i, kinds[i]);
+    }
+    for (int i = 0; i < clientCallCount; ++i) {
+        EXPECT_EQ(calls(static_cast<ClientCall>(i)), 0)
+            << "metadata called " << callName(static_cast<ClientCall>(i));
+    }
+
+    // The description stays with the statement while its rows are read.
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_FALSE(q.fetch());
+    for (int i = 0; i < count; ++i) {
+        expectKind(q, i, kinds[i]);
+    }
+}
+
+TEST_F(QueryMeta, EachKindAloneInAStatementIsDescribedTheSame)
+{
+    // One column needs no describe call: the prepare fills the only entry.
+    for (const Kind& kind : kinds) {
+        Query& q = session.bind();
+        ASSERT_FALSE(q.execute(std::string("SELECT ") + kind.column + " FROM KINDS"))
+            << statusText(session.status());
+        ASSERT_EQ(q.columnCount(), 1);
+        expectKind(q, 0, kind);
+    }
+}
+
+TEST_F(QueryMeta, ColumnNameIsTheColumnsOwnNameEvenUnderAnAlias)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT I AS RENAMED, C10 AS \"lower alias\", "
+                           "THIRTY_ONE_CHARACTER_NAME_ABCDE, \"mixed Case\", K.INN "
+                           "FROM KINDS K"))
+        << statusText(session.status());
+    const char* const names[] = {"I", "C10", "THIRTY_ONE_CHARACTER_NAME_ABCDE", "mixed Case",
+                                 "INN"};
+    ASSERT_EQ(q.columnCount(), static_cast<int>(std::size(names)));
+    for (int i = 0; i < q.columnCount(); ++i) {
+        EXPECT_EQ(q.columnName(i), names[i]) << "column " << i;
+    }
+}
+
+TEST_F(QueryMeta, TypeCodesTheEngineDoesNotSendAreUnknown)
+{
+    // No Firebird 3 column has these codes, so they are written into the entry.
+    const int codes[] = {SQL_D_FLOAT, SQL_D_FLOAT + 1, SQL_QUAD, SQL_QUAD + 1, 0, 32766};
+    for (const int code : codes) {
+        SCOPED_TRACE(code);
+        Query& q = session.bind();
+        ASSERT_FALSE(q.execute("SELECT I FROM KINDS")) << statusText(session.status());
+        q.sqlda->sqlvar[0].sqltype = static_cast<ISC_SHORT>(code);
+        EXPECT_EQ(q.columnType(0), ColumnType::Unknown);
+        EXPECT_EQ(q.quoteFor(0), "");
+        EXPECT_FALSE(q.isNumeric(0));
+        EXPECT_EQ(q.displaySize(0), 0);
+        EXPECT_EQ(q.columnName(0), "I");
+    }
+}
+
+TEST_F(QueryMeta, IndicesOutsideTheColumnsAreRejected)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT C10, I, TS FROM KINDS")) << statusText(session.status());
+    for (const int index : {-1, 3, 4, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(index);
+        expectIndexRejected(q, index);
+    }
+    EXPECT_EQ(q.columnType(2), ColumnType::Timestamp) << "a rejected index changed the Query";
+}
+
+TEST_F(QueryMeta, NoColumnIsDescribedOutsideASuccessfulExecute)
+{
+    Query& q = session.bind();
+    {
+        SCOPED_TRACE("bound, nothing executed");
+        expectIndexRejected(q, 0);
+    }
+    ASSERT_FALSE(q.execute("SELECT C10, I FROM KINDS")) << statusText(session.status());
+    ASSERT_EQ(q.columnType(1), ColumnType::Long);
+    ASSERT_TRUE(q.execute("SELECT C10, I FROM NO_SUCH_TABLE"));
+    {
+        SCOPED_TRACE("after a failed execute");
+        expectIndexRejected(q, 0);
+        expectIndexRejected(q, 1);
+    }
+    ASSERT_FALSE(q.execute("SELECT C10, I FROM KINDS")) << statusText(session.status());
+    ASSERT_FALSE(q.execute("UPDATE KINDS SET I = 1")) << statusText(session.status());
+    {
+        SCOPED_TRACE("after a statement without columns");
+        EXPECT_EQ(q.columnCount(), 0);
+        expectIndexRejected(q, 0);
+    }
+    ASSERT_FALSE(q.execute("SELECT C10, I FROM KINDS")) << statusText(session.status());
+    ASSERT_FALSE(q.close()) << statusText(session.status());
+    {
+        SCOPED_TRACE("after close");
+        expectIndexRejected(q, 0);
+        expectIndexRejected(q, 1);
+    }
+    ASSERT_FALSE(q.execute("SELECT TS FROM KINDS")) << statusText(session.status());
+    EXPECT_EQ(q.columnType(0), ColumnType::Timestamp) << "a closed Query ran again undescribed";
+}
+
+TEST_F(QueryMeta, QueryWhoseInitFailedDescribesNothing)
+{
+    Attachment detached;
+    Query& q = detached.add();
+    ASSERT_TRUE(q.init(detached.status(), detached.database()));
+    expectIndexRejected(q, 0);
+    EXPECT_TRUE(q.execute("SELECT I FROM KINDS"));
+    expectIndexRejected(q, 0);
 }
 
 }  // namespace
+}  // namespace fbtest
