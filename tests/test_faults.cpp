@@ -1,37 +1,333 @@
-// Query: client failures injected at the seam reach the status vector.
-#include "connection/database.h"
-#include "query/query.h"
-
+// Query's failure paths where a real Firebird cannot be made to fail: one client
+// call (or malloc/realloc) fails through the seam, everything else is real.
+#include "attachment.h"
 #include "client_faults.h"
 #include "fixture.h"
 
-#include <gtest/gtest.h>
+#include "connection/database.h"
+#include "query/query.h"
 
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <cstring>
+#include <string>
+
+namespace fbtest {
 namespace {
 
-using fbtest::ClientCall;
-namespace faults = fbtest::faults;
+constexpr unsigned char pattern = 0x5A;
 
-class Faults : public fbtest::DatabaseTest {};
+bool bufferUntouched(const Query& q)
+{
+    for (const char byte : q.rowBuffer) {
+        if (static_cast<unsigned char>(byte) != pattern) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Asks the client itself whether the statement has an open cursor (closing it).
+bool cursorWasOpen(Query& q)
+{
+    const faults::Untracked untracked;
+    ISC_STATUS_ARRAY status{};
+    return isc_dsql_free_statement(status, &q.stmtHandle, DSQL_close) == 0;
+}
+
+class Faults : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        ASSERT_TRUE(exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) "
+                          "NOT NULL, AMOUNT INTEGER NOT NULL)",
+                          "INSERT INTO T VALUES (1, 'one', 100)",
+                          "INSERT INTO T VALUES (2, 'two', 200)",
+                          "INSERT INTO T VALUES (3, 'three', 300)"}));
+        ASSERT_TRUE(session.connect(path(), user(), password()));
+    }
+
+    void TearDown() override
+    {
+        session.finish();
+        DatabaseTest::TearDown();
+    }
+
+    std::optional<long long> committed(const std::string& sql) const
+    {
+        return committedScalar(database(), sql);
+    }
+
+    ISC_STATUS status1() { return session.status()[1]; }
+
+    Attachment session;
+};
+
+struct InitFault {
+    const char* what;
+    ClientCall call;
+    ISC_STATUS injected;
+    ISC_STATUS reported;
+    int allocations;  // isc_dsql_allocate_statement calls made
+};
+
+TEST_F(Faults, FailedInitHoldsNothingAndMayBeRepeated)
+{
+    const InitFault cases[] = {
+        {"statement allocation", ClientCall::AllocateStatement, isc_network_error,
+         isc_network_error, 1},
+        {"descriptor allocation", ClientCall::Malloc, 0, isc_virmemexh, 0},
+    };
+    for (const InitFault& c : cases) {
+        SCOPED_TRACE(c.what);
+        Query& q = session.add();
+        faults::failCall(c.call, c.injected);
+        const CallDeltas calls;
+        EXPECT_TRUE(q.init(session.status(), session.database()));
+        EXPECT_EQ(status1(), c.reported) << statusText(session.status());
+        EXPECT_EQ(calls(ClientCall::AllocateStatement), c.allocations);
+        EXPECT_EQ(calls(ClientCall::Malloc), 1);
+        EXPECT_EQ(calls(ClientCall::FreeMemory), c.allocations) << "the descriptor was kept";
+        EXPECT_EQ(q.stmtHandle, 0u);
+        EXPECT_EQ(q.sqlda, nullptr);
+
+        // The client refuses the zero statement at the prepare.
+        EXPECT_TRUE(q.execute("SELECT ID FROM T"));
+        EXPECT_EQ(status1(), isc_bad_stmt_handle) << statusText(session.status());
+        EXPECT_FALSE(q.fetch());
+        expectIndexRejected(q, 0);
+        EXPECT_TRUE(q.close());
+        EXPECT_TRUE(q.close());
+        EXPECT_EQ(q.sqlda, nullptr);
+
+        ASSERT_FALSE(q.init(session.status(), session.database())) << statusText(session.status());
+        ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 2")) << statusText(session.status());
+        EXPECT_TRUE(q.fetch()) << statusText(session.status());
+    }
+}
+
+struct ExecuteFault {
+    const char* what;
+    ClientCall call;
+    ISC_STATUS code;
+    const char* before;  // run first on the Query; its transaction ended when endBefore
+    bool endBefore;
+    const char* sql;
+    bool transactionOpen;
+    int columnsAfter;
+    int sqlnAfter;
+    int laidOutBefore;  // entries `before` laid out, which keep their slots
+};
+
+const ExecuteFault executeFaults[] = {
+    {"transaction start", ClientCall::StartTransaction, isc_network_error,
+     "SELECT ID, NAME, AMOUNT FROM T", true, "SELECT ID FROM T", false, 3, 3, 3},
+    {"prepare", ClientCall::Prepare, isc_net_read_err, "SELECT ID, NAME FROM T", false,
+     "SELECT ID, NAME, AMOUNT FROM T", true, 2, 2, 2},
+    {"describe", ClientCall::Describe, isc_net_read_err, "SELECT ID FROM T", false,
+     "SELECT ID, NAME, AMOUNT FROM T", true, 3, 3, 1},
+    {"execute without output", ClientCall::Execute, isc_lock_conflict, "SELECT ID, NAME FROM T",
+     false, "UPDATE T SET AMOUNT = 0", true, 0, 2, 2},
+    {"execute with output", ClientCall::Execute, isc_net_read_err, "SELECT ID FROM T", false,
+     "SELECT ID, NAME FROM T", true, 2, 2, 1},
+    {"commit", ClientCall::Commit, isc_deadlock, "SELECT ID, NAME FROM T", false,
+     "UPDATE T SET AMOUNT = 0 WHERE ID = 1", true, 0, 2, 2},
+};
+
+TEST_F(Faults, FailedExecuteLeavesTheStateOfTheFailingStep)
+{
+    for (const ExecuteFault& c : executeFaults) {
+        SCOPED_TRACE(c.what);
+        Query& q = session.bind();
+        ASSERT_FALSE(q.execute(c.before)) << statusText(session.status());
+        ASSERT_TRUE(q.fetch()) << statusText(session.status());
+        if (c.endBefore) {
+            const faults::Untracked untracked;
+            ASSERT_EQ(isc_commit_transaction(session.status(), &q.trHandle), 0)
+                << statusText(session.status());
+        }
+        const isc_tr_handle transaction = q.trHandle;
+        const std::vector<const ISC_SCHAR*> slots = [&] {
+            std::vector<const ISC_SCHAR*> data;
+            for (int i = 0; i < q.columnCount(); ++i) {
+                data.push_back(q.sqlda->sqlvar[i].sqldata);
+            }
+            return data;
+        }();
+        std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+
+        faults::failCall(c.call, c.code);
+        EXPECT_TRUE(q.execute(c.sql));
+        EXPECT_EQ(faults::pendingFailures(), 0) << "the failing call was never made";
+        EXPECT_EQ(status1(), c.code) << statusText(session.status());
+        if (c.transactionOpen) {
+            EXPECT_NE(q.trHandle, 0u);
+            if (transaction != 0) {
+                EXPECT_EQ(q.trHandle, transaction) << "another transaction was started";
+            }
+        } else {
+            EXPECT_EQ(q.trHandle, 0u);
+        }
+        EXPECT_EQ(q.columnCount(), c.columnsAfter);
+        ASSERT_NE(q.sqlda, nullptr);
+        EXPECT_EQ(q.sqlda->sqln, c.sqlnAfter);
+        for (int i = 0; i < c.laidOutBefore; ++i) {
+            EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, slots[static_cast<std::size_t>(i)])
+                << "column " << i << " was laid out again";
+        }
+        for (int i = c.laidOutBefore; i < q.sqlda->sqln; ++i) {
+            EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, nullptr) << "column " << i << " was laid out";
+        }
+        EXPECT_FALSE(q.fetch());
+        EXPECT_TRUE(bufferUntouched(q)) << "the row buffer was written";
+        expectIndexRejected(q, 0);
+        EXPECT_FALSE(cursorWasOpen(q));
+
+        // Nothing committed is lost, and the same statement then runs.
+        EXPECT_EQ(committed("SELECT SUM(AMOUNT) FROM T"), 600);
+        ASSERT_FALSE(q.execute(c.sql)) << statusText(session.status());
+        if (q.columnCount() > 0) {
+            EXPECT_TRUE(q.fetch()) << statusText(session.status());
+        } else {
+            EXPECT_EQ(q.trHandle, 0u);
+            EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE AMOUNT = 0"),
+                      std::string(c.sql).find("WHERE") == std::string::npos ? 3 : 1);
+            ASSERT_TRUE(exec("UPDATE T SET AMOUNT = ID * 100"));
+        }
+    }
+}
+
+TEST_F(Faults, FailedCommitLeavesTheWorkToTheNextCommit)
+{
+    Query& q = session.bind();
+    faults::failCall(ClientCall::Commit, isc_deadlock);
+    EXPECT_TRUE(q.execute("UPDATE T SET AMOUNT = 1 WHERE ID = 1"));
+    const isc_tr_handle transaction = q.trHandle;
+    ASSERT_NE(transaction, 0u);
+    EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 1"), 100);
+
+    const CallDeltas calls;
+    ASSERT_FALSE(q.execute("UPDATE T SET AMOUNT = 2 WHERE ID = 2")) << statusText(session.status());
+    EXPECT_EQ(calls(ClientCall::StartTransaction), 0) << "the open transaction was not reused";
+    EXPECT_EQ(q.trHandle, 0u);
+    EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 1"), 1);
+    EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 2"), 2);
+}
+
+TEST_F(Faults, FailedCursorCloseBeforeAStatementIsNotReported)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("UPDATE T SET AMOUNT = 5 WHERE ID = 3")) << statusText(session.status());
+    faults::failCall(ClientCall::FreeStatement, isc_net_write_err);
+    EXPECT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 3")) << statusText(session.status());
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    EXPECT_EQ(status1(), 0);
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getVarchar(0), "three");
+
+    // With the earlier cursor still open in the client, the prepare replaces it.
+    faults::failCall(ClientCall::FreeStatement, isc_net_write_err);
+    EXPECT_FALSE(q.execute("SELECT AMOUNT FROM T WHERE ID = 3")) << statusText(session.status());
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getLong(0), 5);
+}
 
 TEST_F(Faults, FailedFetchEndsTheRowsWithTheError)
 {
-    ASSERT_TRUE(exec({"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)"}));
-    Database db{};
-    ASSERT_FALSE(db.connect(user().c_str(), password().c_str(), path().c_str()))
-        << fbtest::statusText(db.statusVector);
-    Query query{};
-    ASSERT_FALSE(query.init(db.statusVector, db));
-    ASSERT_FALSE(query.execute("SELECT ID FROM T")) << fbtest::statusText(db.statusVector);
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT ID FROM T ORDER BY ID")) << statusText(session.status());
+    ASSERT_TRUE(q.fetch());
 
     faults::failCall(ClientCall::Fetch, isc_net_read_err);
-    EXPECT_FALSE(query.fetch());
-    EXPECT_EQ(db.statusVector[1], isc_net_read_err);
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(status1(), isc_net_read_err);
     EXPECT_EQ(faults::pendingFailures(), 0);
 
-    EXPECT_FALSE(query.close());
-    EXPECT_FALSE(query.execute("DELETE FROM T WHERE ID = 0"));
-    db.disconnect();
+    // The error never reached the client, whose cursor goes on.
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getLong(0), 2);
+    EXPECT_FALSE(q.close()) << statusText(session.status());
+    EXPECT_FALSE(q.execute("DELETE FROM T WHERE ID = 0")) << statusText(session.status());
+}
+
+TEST_F(Faults, FailedCloseIsReportedAndStillReleasesTheDescriptor)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT ID, NAME, AMOUNT FROM T")) << statusText(session.status());
+    ASSERT_TRUE(q.fetch());
+
+    faults::failCall(ClientCall::FreeStatement, isc_net_write_err);
+    const CallDeltas calls;
+    EXPECT_TRUE(q.close());
+    EXPECT_EQ(status1(), isc_net_write_err);
+    EXPECT_EQ(calls(ClientCall::FreeMemory), 1);
+    EXPECT_EQ(q.sqlda, nullptr);
+    expectIndexRejected(q, 0);
+
+    // The next statement closes the cursor the failed close left open.
+    ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 1")) << statusText(session.status());
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getVarchar(0), "one");
+}
+
+TEST_F(Faults, DescriptorThatCannotGrowStaysAsItWas)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 1")) << statusText(session.status());
+    ASSERT_TRUE(q.fetch());
+    const XSQLDA* const descriptor = q.sqlda;
+    const ISC_SCHAR* const slot = q.sqlda->sqlvar[0].sqldata;
+    const isc_tr_handle transaction = q.trHandle;
+    std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+
+    faults::failCall(ClientCall::Realloc, 0);
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute("SELECT ID, NAME, AMOUNT FROM T"));
+    EXPECT_EQ(status1(), isc_virmemexh);
+    EXPECT_EQ(calls(ClientCall::Realloc), 1);
+    EXPECT_EQ(calls(ClientCall::Describe), 0);
+    EXPECT_EQ(calls(ClientCall::Execute), 0);
+    EXPECT_EQ(q.sqlda, descriptor);
+    EXPECT_EQ(q.sqlda->sqln, 1);
+    EXPECT_EQ(q.sqlda->version, SQLDA_VERSION1);
+    EXPECT_EQ(q.sqlda->sqlvar[0].sqldata, slot);
+    EXPECT_EQ(q.trHandle, transaction);
+    EXPECT_FALSE(q.fetch());
+    EXPECT_TRUE(bufferUntouched(q));
+    expectIndexRejected(q, 0);
+
+    ASSERT_FALSE(q.execute("SELECT AMOUNT FROM T WHERE ID = 2")) << statusText(session.status());
+    EXPECT_EQ(q.sqlda, descriptor);
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getLong(0), 200);
+    ASSERT_FALSE(q.execute("SELECT ID, NAME, AMOUNT FROM T WHERE ID = 3"))
+        << statusText(session.status());
+    EXPECT_EQ(q.sqlda->sqln, 3);
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getVarchar(1), "three");
+}
+
+TEST_F(Faults, ClosedQueryThatCannotGetADescriptorRunsNothing)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT ID FROM T")) << statusText(session.status());
+    ASSERT_FALSE(q.close()) << statusText(session.status());
+
+    faults::failCall(ClientCall::Malloc, 0);
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute("UPDATE T SET AMOUNT = 0"));
+    EXPECT_EQ(status1(), isc_virmemexh);
+    EXPECT_EQ(calls(ClientCall::Prepare), 0);
+    EXPECT_EQ(q.sqlda, nullptr);
+    EXPECT_FALSE(q.fetch());
+    expectIndexRejected(q, 0);
+    EXPECT_EQ(committed("SELECT SUM(AMOUNT) FROM T"), 600);
+
+    ASSERT_FALSE(q.execute("UPDATE T SET AMOUNT = 0 WHERE ID = 1")) << statusText(session.status());
+    EXPECT_EQ(committed("SELECT SUM(AMOUNT) FROM T"), 500);
 }
 
 }  // namespace
+}  // namespace fbtest
