@@ -1,0 +1,902 @@
+// Column values of every kind: rawValue, the typed getters and asString, over
+// real rows and over descriptor entries pointed at slots the test owns.
+#include "attachment.h"
+#include "client_faults.h"
+#include "fixture.h"
+
+#include "connection/database.h"
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const noValueMessage = "attempt to create string with null pointer";
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr float finf = std::numeric_limits<float>::infinity();
+constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+
+/// A Query bound to an attachment of the test's database.
+class ValueTest : public fbtest::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        attachment = std::make_unique<fbtest::Attachment>();
+        ASSERT_TRUE(attachment->connect(path(), user(), password()));
+        query = &attachment->bind();
+        ASSERT_FALSE(HasFailure());
+    }
+
+    void TearDown() override
+    {
+        attachment.reset();
+        DatabaseTest::TearDown();
+    }
+
+    ISC_STATUS* status() { return attachment->status(); }
+
+    /// Runs a select and fetches its first row.
+    void selectRow(const std::string& sql)
+    {
+        ASSERT_FALSE(query->execute(sql)) << sql << ": " << fbtest::statusText(status());
+        ASSERT_TRUE(query->fetch()) << sql << ": " << fbtest::statusText(status());
+    }
+
+    XSQLVAR& entry(int index) { return query->sqlda->sqlvar[index]; }
+
+    /// Lays out a one-column result and points its entry at `slot`, so that the
+    /// getters see exactly the kind and bytes a case needs.
+    void fabricate(int sqltype, int sqlscale, int sqllen, char* slot)
+    {
+        ASSERT_FALSE(query->execute("select 1 from rdb$database"))
+            << fbtest::statusText(status());
+        XSQLVAR& column = entry(0);
+        column.sqltype = static_cast<short>(sqltype);
+        column.sqlscale = static_cast<short>(sqlscale);
+        column.sqllen = static_cast<short>(sqllen);
+        column.sqldata = slot;
+    }
+
+    std::unique_ptr<fbtest::Attachment> attachment;
+    Query* query = nullptr;
+};
+
+/// A slot of exactly sizeof(T) bytes on the heap, so that the address sanitizer
+/// reports any read past it.
+template <typename T>
+std::unique_ptr<char[]> slotHolding(T value)
+{
+    auto slot = std::make_unique<char[]>(sizeof value);
+    std::memcpy(slot.get(), &value, sizeof value);
+    return slot;
+}
+
+std::unique_ptr<char[]> slotOfBytes(const std::string& bytes)
+{
+    auto slot = std::make_unique<char[]>(bytes.size());
+    std::memcpy(slot.get(), bytes.data(), bytes.size());
+    return slot;
+}
+
+/// A VARYING slot as the client lays it out: length word, sqllen bytes, one more.
+std::unique_ptr<char[]> varyingSlot(unsigned short lengthWord, const std::string& bytes,
+                                    std::size_t sqllen)
+{
+    auto slot = std::make_unique<char[]>(2 + sqllen + 1);
+    std::memset(slot.get(), 'Z', 2 + sqllen + 1);
+    std::memcpy(slot.get(), &lengthWord, 2);
+    std::memcpy(slot.get() + 2, bytes.data(), std::min(bytes.size(), sqllen));
+    return slot;
+}
+
+struct Numbers {
+    short s;
+    int l;
+    std::int64_t i64;
+    float f;
+    double d;
+};
+
+void expectSameNumber(float actual, float expected, const char* getter)
+{
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << getter << " gave " << actual;
+    } else {
+        EXPECT_EQ(actual, expected) << getter;
+    }
+}
+
+void expectSameNumber(double actual, double expected, const char* getter)
+{
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << getter << " gave " << actual;
+    } else {
+        EXPECT_EQ(actual, expected) << getter;
+    }
+}
+
+/// Every numeric getter on one column, each also checked to record the width.
+void expectNumbers(Query& q, int index, const Numbers& expected, int width)
+{
+    EXPECT_EQ(q.getShort(index), expected.s) << "getShort";
+    EXPECT_EQ(q.lastLength, width) << "after getShort";
+    EXPECT_EQ(q.getLong(index), expected.l) << "getLong";
+    EXPECT_EQ(q.lastLength, width) << "after getLong";
+    EXPECT_EQ(q.getInt64(index), expected.i64) << "getInt64";
+    EXPECT_EQ(q.lastLength, width) << "after getInt64";
+    expectSameNumber(q.getFloat(index), expected.f, "getFloat");
+    EXPECT_EQ(q.lastLength, width) << "after getFloat";
+    expectSameNumber(q.getDouble(index), expected.d, "getDouble");
+    EXPECT_EQ(q.lastLength, width) << "after getDouble";
+    EXPECT_EQ(q.getArray(index), expected.l) << "getArray";
+    EXPECT_EQ(q.lastLength, width) << "after getArray";
+}
+
+struct TextGetter {
+    const char* name;
+    std::string (Query::*get)(int);
+};
+
+const TextGetter textGetters[] = {
+    {"getText", &Query::getText},         {"getVarchar", &Query::getVarchar},
+    {"getTimestamp", &Query::getTimestamp}, {"getDate", &Query::getDate},
+    {"getTime", &Query::getTime},         {"getBlob", &Query::getBlob},
+};
+
+void expectTexts(Query& q, int index, const std::string& expected, int width)
+{
+    EXPECT_EQ(q.asString(index), expected) << "asString";
+    for (const auto& getter : textGetters) {
+        q.lastLength = -1;
+        EXPECT_EQ((q.*getter.get)(index), expected) << getter.name;
+        EXPECT_EQ(q.lastLength, width) << "after " << getter.name;
+    }
+}
+
+/// Refused indices leave lastLength as it was, too.
+void expectOutOfRange(Query& q, int index)
+{
+    const int lengthBefore = q.lastLength;
+    fbtest::expectIndexRejected(q, index);
+    EXPECT_EQ(q.lastLength, lengthBefore) << "index " << index;
+}
+
+void expectNoValue(Query& q, int index, int width)
+{
+    for (const auto& getter : textGetters) {
+        SCOPED_TRACE(getter.name);
+        q.lastLength = -1;
+        try {
+            (void)(q.*getter.get)(index);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), noValueMessage);
+        }
+        EXPECT_EQ(q.lastLength, width);
+    }
+    q.lastLength = 12345;
+    try {
+        (void)q.asString(index);
+        ADD_FAILURE() << "asString: no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), noValueMessage);
+    }
+    EXPECT_EQ(q.lastLength, 12345) << "asString must not touch lastLength";
+    expectNumbers(q, index, {0, 0, 0, 0.0f, 0.0}, width);
+}
+
+// ---------------------------------------------------------------------------
+// Real rows of every kind
+
+struct ColumnCase {
+    const char* name;
+    const char* declaration;
+    const char* literal;
+    ColumnType kind;
+    short scale;
+    int width;
+    const char* text;
+    Numbers numbers;
+};
+
+// The float and double columns' numbers are what static_cast gives from the
+// column's value; text kinds give 0.
+const ColumnCase columnCases[] = {
+    {"C5", "char(5) character set none not null", "'ab'", ColumnType::Text, 0, 5, "ab   ", {}},
+    {"C3Z", "char(3) character set octets", "'a'", ColumnType::Text, 0, 3, "a", {}},
+    {"V8", "varchar(8) character set none not null", "'xyz'", ColumnType::Varchar, 0, 8, "xyz", {}},
+    {"VE", "varchar(8) character set none", "''", ColumnType::Varchar, 0, 8, "", {}},
+    {"VF", "varchar(8) character set none", "'abcdefgh'", ColumnType::Varchar, 0, 8, "abcdefgh", {}},
+    {"S", "smallint not null", "-5", ColumnType::Short, 0, 6, "-5", {-5, -5, -5, -5.0f, -5.0}},
+    {"S5", "smallint", "5", ColumnType::Short, 0, 6, "5", {5, 5, 5, 5.0f, 5.0}},
+    {"I", "integer", "100000", ColumnType::Long, 0, 11, "100000",
+     {-31072, 100000, 100000, 100000.0f, 100000.0}},
+    {"IMIN", "integer not null", "-2147483648", ColumnType::Long, 0, 11, "-2147483648",
+     {0, INT_MIN, INT_MIN, -2147483648.0f, -2147483648.0}},
+    {"B", "bigint", "5000000000", ColumnType::Int64, 0, 21, "5000000000",
+     {-3584, 705032704, 5000000000LL, 5e9f, 5e9}},
+    {"BMIN", "bigint", "-9223372036854775807 - 1", ColumnType::Int64, 0, 21,
+     "-9223372036854775808", {0, 0, int64Min, -9223372036854775808.0f, -9223372036854775808.0}},
+    {"N42", "numeric(4,2)", "-1.23", ColumnType::Short, -2, 4, "-1.22999999999999998224",
+     {-1, -1, -1, static_cast<float>(-1.23), -1.23}},
+    {"N42B", "numeric(4,2)", "0.07", ColumnType::Short, -2, 4, "0.0699999999999999927836",
+     {0, 0, 0, static_cast<float>(0.06999999999999999), 0.06999999999999999}},
+    {"N41", "numeric(4,1)", "0.5", ColumnType::Short, -1, 5, "0.5", {0, 0, 0, 0.5f, 0.5}},
+    {"N44", "numeric(4,4)", "-0.1234", ColumnType::Short, -4, 2, "-0.123399999999999995803",
+     {0, 0, 0, static_cast<float>(-0.1234), -0.1234}},
+    {"N92", "numeric(9,2)", "-1.25", ColumnType::Long, -2, 9, "-1.25", {-1, -1, -1, -1.25f, -1.25}},
+    {"N92B", "numeric(9,2)", "1.07", ColumnType::Long, -2, 9, "1.06999999999999984013",
+     {1, 1, 1, static_cast<float>(1.0699999999999998), 1.0699999999999998}},
+    {"D42", "decimal(4,2)", "12.34", ColumnType::Long, -2, 9, "12.3399999999999998579",
+     {12, 12, 12, static_cast<float>(12.34), 12.34}},
+    {"N182", "numeric(18,2)", "50000000.00", ColumnType::Int64, -2, 19, "50000000",
+     {SHRT_MAX, 50000000, 50000000, 5e7f, 5e7}},
+    {"N184", "numeric(18,4)", "-123456789012.3456", ColumnType::Int64, -4, 17,
+     "-123456789012.345581055",
+     {SHRT_MIN, INT_MIN, -123456789012LL, static_cast<float>(-123456789012.34558),
+      -123456789012.34558}},
+    {"F", "float", "1.1", ColumnType::Float, 0, 15, "1.10000002384185791016",
+     {1, 1, 1, 1.1f, static_cast<double>(1.1f)}},
+    {"DP", "double precision not null", "0.5", ColumnType::Double, 0, 24, "0.5",
+     {0, 0, 0, 0.5f, 0.5}},
+    {"DBIG", "double precision", "1e300", ColumnType::Double, 0, 24, "1.0000000000000000525e+300",
+     {SHRT_MAX, INT_MAX, int64Max, finf, 1e300}},
+    {"DNEG", "double precision", "-1e300", ColumnType::Double, 0, 24,
+     "-1.0000000000000000525e+300", {SHRT_MIN, INT_MIN, int64Min, -finf, -1e300}},
+    {"DT", "date", "'2010-12-25'", ColumnType::Date, 0, 10, "25/12/2010", {}},
+    {"TM", "time", "'14:05:09'", ColumnType::Time, 0, 13, "14:5:9", {}},
+    {"TS", "timestamp", "'2010-12-25 14:05:09'", ColumnType::Timestamp, 0, 24,
+     "25/12/2010 14:5:9", {}},
+    {"BL", "blob sub_type text", "'hello'", ColumnType::Blob, 0, 8, "hello", {}},
+};
+constexpr int columnCaseCount = static_cast<int>(std::size(columnCases));
+
+int caseIndex(const char* name)
+{
+    for (int i = 0; i < columnCaseCount; ++i) {
+        if (std::strcmp(columnCases[i].name, name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool numericKind(ColumnType kind)
+{
+    return kind == ColumnType::Short || kind == ColumnType::Long || kind == ColumnType::Int64 ||
+           kind == ColumnType::Float || kind == ColumnType::Double;
+}
+
+class KindsTest : public ValueTest {
+protected:
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        std::string create = "create table KINDS (";
+        std::string names;
+        std::string values;
+        for (const auto& c : columnCases) {
+            const bool first = names.empty();
+            create += std::string(first ? "" : ", ") + c.name + " " + c.declaration;
+            names += std::string(first ? "" : ", ") + c.name;
+            values += std::string(first ? "" : ", ") + c.literal;
+        }
+        create += ")";
+        ASSERT_TRUE(exec({create, "insert into KINDS (" + names + ") values (" + values + ")"}));
+        selectRow("select " + names + " from KINDS");
+        ASSERT_EQ(query->columnCount(), columnCaseCount);
+        for (int i = 0; i < columnCaseCount; ++i) {
+            ASSERT_EQ(query->columnName(i), columnCases[i].name);
+            ASSERT_EQ(query->columnType(i), columnCases[i].kind) << columnCases[i].name;
+            ASSERT_EQ(entry(i).sqlscale, columnCases[i].scale) << columnCases[i].name;
+        }
+    }
+};
+
+TEST_F(KindsTest, RowsCoverNullableAndNotNullCodes)
+{
+    bool sawNullable = false;
+    bool sawNotNull = false;
+    for (int i = 0; i < columnCaseCount; ++i) {
+        ((entry(i).sqltype & 1) != 0 ? sawNullable : sawNotNull) = true;
+    }
+    EXPECT_TRUE(sawNullable);
+    EXPECT_TRUE(sawNotNull);
+}
+
+TEST_F(KindsTest, RawValueRecordsTheDisplayWidthOfEveryColumn)
+{
+    for (int i = 0; i < columnCaseCount; ++i) {
+        SCOPED_TRACE(columnCases[i].name);
+        query->lastLength = -1;
+        (void)query->rawValue(&entry(i));
+        EXPECT_EQ(query->lastLength, query->displaySize(i));
+        EXPECT_EQ(query->lastLength, columnCases[i].width);
+    }
+}
+
+TEST_F(KindsTest, RawValuePointsAtTheSlotOrTheConvertedValue)
+{
+    for (int i = 0; i < columnCaseCount; ++i) {
+        const ColumnCase& c = columnCases[i];
+        SCOPED_TRACE(c.name);
+        XSQLVAR& column = entry(i);
+        const void* value = query->rawValue(&column);
+        ASSERT_NE(value, nullptr);
+        switch (c.kind) {
+        case ColumnType::Text:
+            EXPECT_EQ(value, column.sqldata);
+            EXPECT_EQ(std::string(static_cast<const char*>(value), std::strlen(c.text)), c.text);
+            break;
+        case ColumnType::Varchar:
+            EXPECT_EQ(value, column.sqldata + 2);
+            EXPECT_STREQ(static_cast<const char*>(value), c.text);
+            break;
+        case ColumnType::Short:
+        case ColumnType::Long:
+        case ColumnType::Int64:
+            if (c.scale < 0) {
+                double scaled = 0;
+                std::memcpy(&scaled, value, sizeof scaled);
+                EXPECT_EQ(scaled, c.numbers.d);
+                EXPECT_EQ(scaled, query->scaledValue(&column));
+            } else {
+                EXPECT_EQ(value, column.sqldata);
+            }
+            break;
+        case ColumnType::Float:
+        case ColumnType::Double: EXPECT_EQ(value, column.sqldata); break;
+        case ColumnType::Timestamp:
+        case ColumnType::Date:
+        case ColumnType::Time:
+        case ColumnType::Blob: EXPECT_STREQ(static_cast<const char*>(value), c.text); break;
+        case ColumnType::Array:
+        case ColumnType::Unknown: ADD_FAILURE() << "no such column in the table"; break;
+        }
+    }
+}
+
+TEST_F(KindsTest, TextOfEveryColumnIsTheSameThroughAsStringAndEveryTextGetter)
+{
+    for (int i = 0; i < columnCaseCount; ++i) {
+        SCOPED_TRACE(columnCases[i].name);
+        expectTexts(*query, i, columnCases[i].text, columnCases[i].width);
+    }
+}
+
+TEST_F(KindsTest, NumericGettersGiveTheColumnsValueConvertedOrZero)
+{
+    for (int i = 0; i < columnCaseCount; ++i) {
+        SCOPED_TRACE(columnCases[i].name);
+        expectNumbers(*query, i, columnCases[i].numbers, columnCases[i].width);
+    }
+}
+
+TEST_F(KindsTest, AsStringOnNumbersLeavesLastLengthAndConversionStorageAlone)
+{
+    for (int i = 0; i < columnCaseCount; ++i) {
+        const ColumnCase& c = columnCases[i];
+        SCOPED_TRACE(c.name);
+        query->lastLength = -77;
+        query->scaledNumber = 4.25;
+        query->convertedText = "marker";
+        EXPECT_EQ(query->asString(i), c.text);
+        if (numericKind(c.kind)) {
+            EXPECT_EQ(query->lastLength, -77);
+            EXPECT_EQ(query->scaledNumber, 4.25);
+            EXPECT_EQ(query->convertedText, "marker");
+        } else {
+            EXPECT_EQ(query->lastLength, c.width);
+        }
+    }
+}
+
+TEST_F(KindsTest, AsStringOfADoubleAfterGetDateKeepsTheDatesWidth)
+{
+    const int date = caseIndex("DT");
+    const int dbl = caseIndex("DP");
+    ASSERT_GE(date, 0);
+    ASSERT_GE(dbl, 0);
+    EXPECT_EQ(query->getDate(date), "25/12/2010");
+    EXPECT_EQ(query->lastLength, 10);
+    EXPECT_EQ(query->asString(dbl), "0.5");
+    EXPECT_EQ(query->lastLength, 10);
+}
+
+TEST_F(KindsTest, VaryingValueIsTerminatedInsideItsSlot)
+{
+    for (int i = 0; i < columnCaseCount; ++i) {
+        const ColumnCase& c = columnCases[i];
+        if (c.kind != ColumnType::Varchar) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        XSQLVAR& column = entry(i);
+        const std::size_t length = std::strlen(c.text);
+        // Whatever the fetch left behind the text must not show.
+        std::memset(column.sqldata + 2 + length, 'Q', static_cast<std::size_t>(column.sqllen) + 1 - length);
+        const auto* text = static_cast<const char*>(query->rawValue(&column));
+        EXPECT_EQ(column.sqldata[2 + length], '\0');
+        EXPECT_EQ(std::string(text), c.text);
+        // A second call for the same row gives the same.
+        EXPECT_EQ(query->getVarchar(i), c.text);
+        EXPECT_EQ(query->getVarchar(i), c.text);
+    }
+}
+
+TEST_F(KindsTest, FixedTextStopsAtItsLengthWhateverFollowsInTheRowBuffer)
+{
+    XSQLVAR& column = entry(0);
+    ASSERT_EQ(std::string(columnCases[0].name), "C5");
+    char* const behind = column.sqldata + column.sqllen;
+    std::memset(behind, 'X', static_cast<std::size_t>(query->rowBuffer + rowBufferSize - behind));
+    EXPECT_EQ(query->getText(0), "ab   ");
+    EXPECT_EQ(query->asString(0), "ab   ");
+    EXPECT_EQ(query->lastLength, 5);
+}
+
+TEST_F(KindsTest, ValuesAreReadFromTheSlotsAsTheyAreNow)
+{
+    // The getters convert the slot's current bytes; nothing is cached per row.
+    const int index = caseIndex("N92");
+    ASSERT_GE(index, 0);
+    const ISC_LONG stored = 12325;
+    std::memcpy(entry(index).sqldata, &stored, sizeof stored);
+    EXPECT_EQ(query->asString(index), "123.25");
+    EXPECT_EQ(query->getDouble(index), 123.25);
+    EXPECT_EQ(query->getLong(index), 123);
+}
+
+// ---------------------------------------------------------------------------
+// NULL values are read from the slots like any others
+
+TEST_F(ValueTest, NullColumnsAreConvertedFromTheirSlotBytes)
+{
+    ASSERT_TRUE(exec({"create table NULLS (I integer, N numeric(9,2), V varchar(5), C char(3), "
+                      "DT date, TM time, TS timestamp, F float, DP double precision)",
+                      "insert into NULLS (I) values (null)"}));
+    selectRow("select I, N, V, C, DT, TM, TS, F, DP from NULLS");
+    const int columns = query->columnCount();
+    ASSERT_EQ(columns, 9);
+    for (int i = 0; i < columns; ++i) {
+        SCOPED_TRACE(query->columnName(i));
+        ASSERT_EQ(*entry(i).sqlind, -1) << "the row should hold NULL";
+        query->lastLength = -1;
+        (void)query->rawValue(&entry(i));
+        EXPECT_EQ(query->lastLength, query->displaySize(i));
+        EXPECT_NO_THROW((void)query->asString(i));
+        EXPECT_EQ(query->asString(i), query->getVarchar(i));
+    }
+
+    // Bytes put into the slots show through although the indicators say NULL.
+    const ISC_LONG number = 25;
+    std::memcpy(entry(0).sqldata, &number, sizeof number);
+    EXPECT_EQ(query->asString(0), "25");
+    EXPECT_EQ(query->getLong(0), 25);
+    std::memcpy(entry(1).sqldata, &number, sizeof number);
+    EXPECT_EQ(query->asString(1), "0.25");
+    const unsigned short length = 3;
+    std::memcpy(entry(2).sqldata, &length, sizeof length);
+    std::memcpy(entry(2).sqldata + 2, "abc", 3);
+    EXPECT_EQ(query->asString(2), "abc");
+    std::memcpy(entry(3).sqldata, "xy ", 3);
+    EXPECT_EQ(query->asString(3), "xy ");
+    std::tm day{};
+    day.tm_year = 2010 - 1900;
+    day.tm_mon = 11;
+    day.tm_mday = 25;
+    ISC_DATE date = 0;
+    isc_encode_sql_date(&day, &date);
+    std::memcpy(entry(4).sqldata, &date, sizeof date);
+    EXPECT_EQ(query->asString(4), "25/12/2010");
+}
+
+// ---------------------------------------------------------------------------
+// Arrays
+
+TEST_F(ValueTest, ArrayColumnYieldsNoValue)
+{
+    ASSERT_TRUE(exec({"create table ARR (K integer, A integer[3])",
+                      "insert into ARR (K) values (1)"}));
+    selectRow("select A, K from ARR");
+    ASSERT_EQ(query->columnType(0), ColumnType::Array);
+    const int width = entry(0).sqllen;
+    EXPECT_EQ(width, 8);
+
+    query->lastLength = -5;
+    EXPECT_EQ(query->rawValue(&entry(0)), nullptr);
+    EXPECT_EQ(query->lastLength, width);
+    EXPECT_EQ(query->arrayValue(&entry(0)), nullptr);
+
+    expectNoValue(*query, 0, width);
+    // The column beside it is unaffected.
+    EXPECT_EQ(query->asString(1), "1");
+}
+
+TEST_F(ValueTest, ArrayGettersIgnoreTheArrayIdsBytes)
+{
+    auto slot = slotOfBytes("\x01\x02\x03\x04\x05\x06\x07\x08");
+    for (const int code : {SQL_ARRAY, SQL_ARRAY + 1}) {
+        SCOPED_TRACE(code);
+        fabricate(code, 0, 8, slot.get());
+        EXPECT_EQ(query->rawValue(&entry(0)), nullptr);
+        expectNoValue(*query, 0, 8);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Fabricated entries: codes, scales and slot contents a server never sends
+
+TEST_F(ValueTest, UnknownCodesYieldNoValueAndZeroWidth)
+{
+    auto slot = slotOfBytes("\x11\x22\x33\x44\x55\x66\x77\x08");
+    for (const int code : {530, 531, 550, 551, 0, 999}) {
+        SCOPED_TRACE(code);
+        XSQLVAR var{};
+        var.sqltype = static_cast<short>(code);
+        var.sqllen = 8;
+        var.sqldata = slot.get();
+        query->lastLength = -1;
+        EXPECT_EQ(query->rawValue(&var), nullptr);
+        EXPECT_EQ(query->lastLength, 0);
+
+        fabricate(code, 0, 8, slot.get());
+        expectNoValue(*query, 0, 0);
+    }
+}
+
+std::string printfText(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.21g", value);
+    return buffer;
+}
+
+struct DoubleCase {
+    const char* name;
+    double value;
+    Numbers numbers;
+};
+
+// static_cast semantics, with floating values outside an integer's range
+// saturating, NaN giving 0 and doubles beyond float's range giving infinities.
+const DoubleCase doubleCases[] = {
+    {"NaN", std::numeric_limits<double>::quiet_NaN(),
+     {0, 0, 0, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}},
+    {"infinity", inf, {SHRT_MAX, INT_MAX, int64Max, finf, inf}},
+    {"minus infinity", -inf, {SHRT_MIN, INT_MIN, int64Min, -finf, -inf}},
+    {"max double", std::numeric_limits<double>::max(), {SHRT_MAX, INT_MAX, int64Max, finf,
+                                                         std::numeric_limits<double>::max()}},
+    {"1e39 beyond float", 1e39, {SHRT_MAX, INT_MAX, int64Max, finf, 1e39}},
+    {"-1e39 beyond float", -1e39, {SHRT_MIN, INT_MIN, int64Min, -finf, -1e39}},
+    {"3e38 within float", 3e38, {SHRT_MAX, INT_MAX, int64Max, 3e38f, 3e38}},
+    {"minus zero", -0.0, {0, 0, 0, -0.0f, -0.0}},
+    {"-0.9 truncates to 0", -0.9, {0, 0, 0, -0.9f, -0.9}},
+    {"32767.9", 32767.9, {32767, 32767, 32767, 32767.9f, 32767.9}},
+    {"32768 saturates short", 32768.0, {SHRT_MAX, 32768, 32768, 32768.0f, 32768.0}},
+    {"-32768.9", -32768.9, {SHRT_MIN, -32768, -32768, -32768.9f, -32768.9}},
+    {"-32769 saturates short", -32769.0, {SHRT_MIN, -32769, -32769, -32769.0f, -32769.0}},
+    {"2^31 saturates long", 2147483648.0,
+     {SHRT_MAX, INT_MAX, 2147483648LL, 2147483648.0f, 2147483648.0}},
+    {"-2^31 - 1 saturates long", -2147483649.0,
+     {SHRT_MIN, INT_MIN, -2147483649LL, -2147483649.0f, -2147483649.0}},
+    {"2^63 saturates int64", 9223372036854775808.0,
+     {SHRT_MAX, INT_MAX, int64Max, 9223372036854775808.0f, 9223372036854775808.0}},
+    {"-2^63 is exact", -9223372036854775808.0,
+     {SHRT_MIN, INT_MIN, int64Min, -9223372036854775808.0f, -9223372036854775808.0}},
+    {"largest double below 2^63", 9223372036854774784.0,
+     {SHRT_MAX, INT_MAX, 9223372036854774784LL, 9223372036854774784.0f, 9223372036854774784.0}},
+};
+
+TEST_F(ValueTest, DoubleSlotsConvertWithSaturation)
+{
+    for (const auto& c : doubleCases) {
+        for (const int code : {SQL_DOUBLE, SQL_DOUBLE + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+            auto slot = slotHolding(c.value);
+            fabricate(code, 0, 8, slot.get());
+            const std::string text = printfText(c.value);
+            expectTexts(*query, 0, text, 24);
+            expectNumbers(*query, 0, c.numbers, 24);
+        }
+    }
+}
+
+TEST_F(ValueTest, FloatSlotsConvertWithSaturation)
+{
+    const struct {
+        const char* name;
+        float value;
+        Numbers numbers;
+    } cases[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(),
+         {0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
+          std::numeric_limits<double>::quiet_NaN()}},
+        {"3e38", 3e38f, {SHRT_MAX, INT_MAX, int64Max, 3e38f, static_cast<double>(3e38f)}},
+        {"-3e38", -3e38f, {SHRT_MIN, INT_MIN, int64Min, -3e38f, static_cast<double>(-3e38f)}},
+        {"-7.75", -7.75f, {-7, -7, -7, -7.75f, -7.75}},
+        {"infinity", finf, {SHRT_MAX, INT_MAX, int64Max, finf, inf}},
+    };
+    for (const auto& c : cases) {
+        for (const int code : {SQL_FLOAT, SQL_FLOAT + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+            auto slot = slotHolding(c.value);
+            fabricate(code, 0, 4, slot.get());
+            expectTexts(*query, 0, printfText(static_cast<double>(c.value)), 15);
+            expectNumbers(*query, 0, c.numbers, 15);
+        }
+    }
+}
+
+TEST_F(ValueTest, IntegerSlotsAtEveryScale)
+{
+    const struct {
+        const char* name;
+        short code;
+        short scale;
+        std::int64_t stored;
+        const char* text;
+        Numbers numbers;
+    } cases[] = {
+        {"short -5", SQL_SHORT, 0, -5, "-5", {-5, -5, -5, -5.0f, -5.0}},
+        {"short 5 at -1", SQL_SHORT, -1, 5, "0.5", {0, 0, 0, 0.5f, 0.5}},
+        {"short 7 at -2", SQL_SHORT, -2, 7, "0.0699999999999999927836",
+         {0, 0, 0, static_cast<float>(0.06999999999999999), 0.06999999999999999}},
+        {"short -123 at -2", SQL_SHORT, -2, -123, "-1.22999999999999998224",
+         {-1, -1, -1, static_cast<float>(-1.23), -1.23}},
+        {"short 7 at 3 is not multiplied", SQL_SHORT, 3, 7, "7", {7, 7, 7, 7.0f, 7.0}},
+        {"short min", SQL_SHORT, 0, SHRT_MIN, "-32768",
+         {SHRT_MIN, SHRT_MIN, SHRT_MIN, -32768.0f, -32768.0}},
+        {"long 7 at 2 is not multiplied", SQL_LONG, 2, 7, "7", {7, 7, 7, 7.0f, 7.0}},
+        {"long -125 at -2", SQL_LONG, -2, -125, "-1.25", {-1, -1, -1, -1.25f, -1.25}},
+        {"long 107 at -2", SQL_LONG, -2, 107, "1.06999999999999984013",
+         {1, 1, 1, static_cast<float>(1.0699999999999998), 1.0699999999999998}},
+        {"long max", SQL_LONG, 0, INT_MAX, "2147483647",
+         {-1, INT_MAX, INT_MAX, 2147483647.0f, 2147483647.0}},
+        {"long 100000 at -1", SQL_LONG, -1, 100000, "10000", {10000, 10000, 10000, 1e4f, 1e4}},
+        {"int64 5e9", SQL_INT64, 0, 5000000000LL, "5000000000",
+         {-3584, 705032704, 5000000000LL, 5e9f, 5e9}},
+        {"int64 5e9 at -2", SQL_INT64, -2, 5000000000LL, "50000000",
+         {SHRT_MAX, 50000000, 50000000, 5e7f, 5e7}},
+        {"int64 min", SQL_INT64, 0, int64Min, "-9223372036854775808",
+         {0, 0, int64Min, -9223372036854775808.0f, -9223372036854775808.0}},
+        {"int64 max at -18", SQL_INT64, -18, int64Max, "9.22337203685477646786",
+         {9, 9, 9, static_cast<float>(9.2233720368547765), 9.2233720368547765}},
+        {"int64 7 at 1 is not multiplied", SQL_INT64, 1, 7, "7", {7, 7, 7, 7.0f, 7.0}},
+    };
+    for (const auto& c : cases) {
+        for (const int nullable : {0, 1}) {
+            const auto code = static_cast<short>(c.code + nullable);
+            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+            std::unique_ptr<char[]> slot;
+            short sqllen = 0;
+            switch (c.code) {
+            case SQL_SHORT:
+                slot = slotHolding(static_cast<ISC_SHORT>(c.stored));
+                sqllen = 2;
+                break;
+            case SQL_LONG:
+                slot = slotHolding(static_cast<ISC_LONG>(c.stored));
+                sqllen = 4;
+                break;
+            default:
+                slot = slotHolding(static_cast<ISC_INT64>(c.stored));
+                sqllen = 8;
+                break;
+            }
+            fabricate(code, c.scale, sqllen, slot.get());
+            const int base = c.code == SQL_SHORT ? 6 : c.code == SQL_LONG ? 11 : 21;
+            const int width = base + c.scale;
+            query->lastLength = -1;
+            (void)query->rawValue(&entry(0));
+            EXPECT_EQ(query->lastLength, width);
+            EXPECT_EQ(query->displaySize(0), width);
+            expectTexts(*query, 0, c.text, width);
+            expectNumbers(*query, 0, c.numbers, width);
+        }
+    }
+}
+
+TEST_F(ValueTest, FixedTextNeverReadsPastItsLength)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"trailing blanks kept", std::string("ab   ", 5), "ab   "},
+        {"zero byte ends it", std::string("a\0b  ", 5), "a"},
+        {"leading zero byte", std::string("\0abcd", 5), ""},
+        {"full slot without terminator", std::string("abcde", 5), "abcde"},
+        {"empty slot", std::string(), ""},
+    };
+    for (const auto& c : cases) {
+        for (const int code : {SQL_TEXT, SQL_TEXT + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+            // Exactly sqllen bytes on the heap: a read past them is reported.
+            auto slot = slotOfBytes(c.bytes);
+            const auto sqllen = static_cast<short>(c.bytes.size());
+            fabricate(code, 0, sqllen, slot.get());
+            expectTexts(*query, 0, c.text, sqllen);
+            expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, sqllen);
+        }
+    }
+    // The same inside a larger buffer whose bytes behind the slot are not zero.
+    std::string padded = "ab   XXXXXXXXXXXX";
+    for (const int code : {SQL_TEXT, SQL_TEXT + 1}) {
+        SCOPED_TRACE(code);
+        fabricate(code, 0, 5, padded.data());
+        expectTexts(*query, 0, "ab   ", 5);
+    }
+}
+
+TEST_F(ValueTest, VaryingLengthWordIsClampedToItsSlot)
+{
+    const struct {
+        const char* name;
+        unsigned short lengthWord;
+        std::string bytes;
+        short sqllen;
+        const char* text;
+    } cases[] = {
+        {"empty", 0, "wxyz", 4, ""},
+        {"shorter", 2, "wxyz", 4, "wx"},
+        {"full length", 4, "wxyz", 4, "wxyz"},
+        {"one above sqllen", 5, "wxyz", 4, "wxyz"},
+        {"far above sqllen", 0xFFFF, "wxyz", 4, "wxyz"},
+        {"zero byte inside the text", 4, std::string("w\0yz", 4), 4, "w"},
+        {"zero sqllen", 7, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        for (const int code : {SQL_VARYING, SQL_VARYING + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+            const auto sqllen = static_cast<std::size_t>(c.sqllen);
+            auto slot = varyingSlot(c.lengthWord, c.bytes, sqllen);
+            const std::string before(slot.get(), 2 + sqllen + 1);
+            fabricate(code, 0, c.sqllen, slot.get());
+            const auto* value = static_cast<const char*>(query->rawValue(&entry(0)));
+            EXPECT_EQ(value, slot.get() + 2);
+            EXPECT_EQ(query->lastLength, c.sqllen);
+            const std::size_t clamped = std::min<std::size_t>(c.lengthWord, sqllen);
+            EXPECT_EQ(slot[2 + clamped], '\0');
+            // Nothing else in the slot is changed, the length word included.
+            for (std::size_t k = 0; k < before.size(); ++k) {
+                if (k != 2 + clamped) {
+                    EXPECT_EQ(slot[k], before[k]) << "byte " << k;
+                }
+            }
+            expectTexts(*query, 0, c.text, c.sqllen);
+            expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, c.sqllen);
+        }
+    }
+}
+
+TEST_F(ValueTest, NonNumericKindsGiveZeroFromEveryNumericGetter)
+{
+    // Slot bytes that would read as non-zero numbers if reinterpreted.
+    auto stamp = slotOfBytes("\x10\x20\x30\x40\x50\x60\x70\x01");
+    auto date = slotOfBytes("\x10\xD9\x00\x00");
+    const struct {
+        const char* name;
+        short code;
+        short sqllen;
+        char* slot;
+        int width;
+    } cases[] = {
+        {"timestamp", SQL_TIMESTAMP, 8, stamp.get(), 24},
+        {"date", SQL_TYPE_DATE, 4, date.get(), 10},
+        {"time", SQL_TYPE_TIME, 4, date.get(), 13},
+    };
+    for (const auto& c : cases) {
+        for (const int nullable : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (nullable != 0 ? " nullable" : ""));
+            fabricate(static_cast<short>(c.code + nullable), 0, c.sqllen, c.slot);
+            expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, c.width);
+            EXPECT_EQ(query->asString(0), query->getVarchar(0));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Column indices
+
+TEST_F(ValueTest, IndicesOutsideTheResultThrowOutOfRange)
+{
+    // Bound, nothing executed yet.
+    expectOutOfRange(*query, 0);
+    expectOutOfRange(*query, -1);
+
+    ASSERT_TRUE(exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
+    selectRow("select A, B from T2");
+    for (const int index : {-1, 2, 3, INT_MIN, INT_MAX, 1000000}) {
+        expectOutOfRange(*query, index);
+    }
+    EXPECT_EQ(query->asString(0), "1");
+    EXPECT_EQ(query->asString(1), "b");
+}
+
+TEST_F(ValueTest, EveryIndexThrowsAfterAFailedExecute)
+{
+    ASSERT_TRUE(exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
+    selectRow("select A, B from T2");
+    ASSERT_TRUE(query->execute("select NOPE from T2"));
+    for (const int index : {0, 1, 2, -1}) {
+        expectOutOfRange(*query, index);
+    }
+}
+
+TEST_F(ValueTest, EveryIndexThrowsAfterAStatementWithoutColumns)
+{
+    ASSERT_TRUE(exec({"create table T2 (A integer)", "insert into T2 values (1)"}));
+    selectRow("select A from T2");
+    ASSERT_FALSE(query->execute("update T2 set A = 2")) << fbtest::statusText(status());
+    expectOutOfRange(*query, 0);
+}
+
+TEST_F(ValueTest, EveryIndexThrowsAfterClose)
+{
+    ASSERT_TRUE(exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
+    selectRow("select A, B from T2");
+    query->close();
+    for (const int index : {0, 1, -1}) {
+        expectOutOfRange(*query, index);
+    }
+}
+
+TEST(UnboundQuery, EveryIndexThrowsOutOfRange)
+{
+    auto query = std::make_unique<Query>();
+    for (const int index : {0, 1, -1}) {
+        expectOutOfRange(*query, index);
+    }
+    EXPECT_EQ(query->lastLength, 0);
+}
+
+TEST_F(ValueTest, ValuesBeforeTheFirstFetchStayInsideTheirSlots)
+{
+    ASSERT_TRUE(exec({"create table T3 (V varchar(6), C char(4), I integer, N numeric(9,2), "
+                      "D date, TM time, TS timestamp)",
+                      "insert into T3 values ('abc', 'd', 1, 1.5, '2001-01-01', '01:02:03', "
+                      "'2001-01-01 01:02:03')"}));
+    // Bytes no fetch has written: the VARYING length word reads as 0x7878.
+    std::memset(query->rowBuffer, 'x', rowBufferSize);
+    ASSERT_FALSE(query->execute("select V, C, I, N, D, TM, TS from T3"))
+        << fbtest::statusText(status());
+    EXPECT_EQ(query->getVarchar(0), "xxxxxx");
+    EXPECT_EQ(entry(0).sqldata[2 + 6], '\0');
+    EXPECT_EQ(query->getText(1), "xxxx");
+    for (int i = 0; i < query->columnCount(); ++i) {
+        SCOPED_TRACE(query->columnName(i));
+        EXPECT_NO_THROW((void)query->asString(i));
+        EXPECT_NO_THROW((void)query->getVarchar(i));
+        EXPECT_EQ(query->lastLength, query->displaySize(i));
+    }
+    ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
+    EXPECT_EQ(query->getVarchar(0), "abc");
+    EXPECT_EQ(query->getText(1), "d   ");
+    EXPECT_EQ(query->asString(3), "1.5");
+}
+
+}  // namespace
