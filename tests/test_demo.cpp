@@ -1,0 +1,782 @@
+// The demo program run as its own process on real databases: its whole output
+// byte for byte, its exit status, its closing wait and its process list entry.
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fbtest::Credentials;
+using fbtest::ScratchDatabase;
+
+const std::string textBanner = "\n\n::- - - - -| asString |- - - - - - - - - - - - - - - - - - -\n\n";
+const std::string typedBanner = "\n\n::- - - - - - - - - - - - - - - - - - - - - - - - - - - - - \n\n";
+const std::string terminalPrompt = "Press any key to continue . . . ";
+const std::string noValue = "<no value>";
+// Exit status of the child when it could not be set up; the demo never uses it.
+constexpr int setupFailure = 125;
+
+std::string failureLine(int step)
+{
+    return step == 0 ? "\n :: error: 0\n" : "\n erro: " + std::to_string(step) + "\n";
+}
+
+std::string failureLines(std::initializer_list<int> steps)
+{
+    std::string lines;
+    for (const int step : steps) {
+        lines += failureLine(step);
+    }
+    return lines;
+}
+
+/// One row line: every value between single blanks, then a line feed.
+std::string rowLine(const std::vector<std::string>& values)
+{
+    std::string line;
+    for (const std::string& value : values) {
+        line += " " + value + " ";
+    }
+    return line + "\n";
+}
+
+/// The whole output of a run. A row is absent when its fetch yields none.
+struct Expected {
+    std::string beforeListing;  ///< failure lines of the attach and the six statements
+    std::optional<std::vector<std::string>> first;
+    std::optional<std::vector<std::string>> second;
+    std::optional<std::vector<std::string>> third;
+    std::string closes;  ///< failure lines of the three closes
+
+    std::string text() const
+    {
+        std::string out = beforeListing + textBanner;
+        if (first) {
+            out += rowLine(*first);
+        }
+        out += textBanner;
+        if (second) {
+            out += rowLine(*second);
+        }
+        out += typedBanner;
+        if (third) {
+            out += rowLine(*third);
+        }
+        return out + typedBanner + closes;
+    }
+};
+
+/// A failed attach: every step after it fails too and the listing has no row.
+std::string missingDatabaseOutput()
+{
+    return Expected{failureLines({0, 1, 2, 3, 4, 5, 6}), {}, {}, {}, failureLines({7, 8, 9})}
+        .text();
+}
+
+// ---------------------------------------------------------------------------
+// Running the demo
+
+enum class Input {
+    DevNull,   ///< standard input from /dev/null
+    Pipe,      ///< standard input from a pipe that the test writes and closes
+    Terminal,  ///< standard input and output on a pseudo-terminal
+};
+
+/// Reads what is there; false at the end (EOF, or EIO of a terminal whose
+/// other side has closed).
+bool readSome(int fd, std::string& into)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            into.append(buffer, static_cast<std::size_t>(got));
+            return true;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return false;
+    }
+}
+
+/**
+ * @brief A program, by default the demo, as a child process with its output
+ *        captured.
+ *
+ * Standard error always goes to a pipe of its own. The child gets no other
+ * descriptor of the test process, and with isolateNetwork it runs in a network
+ * namespace of its own that has no route anywhere: the demo's default database
+ * path names the host "c", which must not reach a name server.
+ */
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& args, Input input, bool isolateNetwork = false,
+                 std::vector<std::string> argvText = {FBQUERY_DEMO_PATH})
+    {
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argvText) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+
+        int childIn = -1;
+        int childOut = -1;
+        int childErr = -1;
+        if (!openPipe(errors_, childErr, false)) {
+            return;
+        }
+        switch (input) {
+        case Input::DevNull:
+            childIn = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            childSide_.push_back(childIn);
+            if (!openPipe(output_, childOut, false)) {
+                return;
+            }
+            break;
+        case Input::Pipe:
+            if (!openPipe(input_, childIn, true) || !openPipe(output_, childOut, false)) {
+                return;
+            }
+            break;
+        case Input::Terminal:
+            if (!openTerminal(childIn)) {
+                return;
+            }
+            childOut = childIn;
+            break;
+        }
+
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            if (isolateNetwork && ::unshare(CLONE_NEWNET) != 0) {
+                ::_exit(setupFailure);
+            }
+            if (input == Input::Terminal && ::setsid() < 0) {
+                ::_exit(setupFailure);
+            }
+            if (::dup2(childIn, STDIN_FILENO) < 0 || ::dup2(childOut, STDOUT_FILENO) < 0 ||
+                ::dup2(childErr, STDERR_FILENO) < 0) {
+                ::_exit(setupFailure);
+            }
+            ::close_range(3, ~0U, 0);
+            ::execv(argv[0], argv.data());
+            ::_exit(setupFailure);
+        }
+        if (pid_ < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+        }
+        closeChildSide();
+    }
+
+    ~ChildProcess()
+    {
+        closeChildSide();
+        if (pid_ > 0 && !reaped_) {
+            // Only after a failed assertion: the child is ours, ended by its id.
+            ::kill(pid_, SIGKILL);
+            int ignored = 0;
+            ::waitpid(pid_, &ignored, 0);
+        }
+        for (const int fd : {output_, input_, errors_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0 && output_ >= 0 && errors_ >= 0; }
+    pid_t pid() const { return pid_; }
+
+    /// Reads standard output until it holds `expected`, strays from it or ends.
+    const std::string& readOutput(const std::string& expected)
+    {
+        while (output_ >= 0 && out_.size() < expected.size() &&
+               expected.compare(0, out_.size(), out_) == 0 && readSome(output_, out_)) {
+        }
+        return out_;
+    }
+
+    /// Reads standard output and standard error to their ends.
+    void drain()
+    {
+        std::vector<pollfd> open{{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+        while (!open.empty()) {
+            if (::poll(open.data(), open.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                ADD_FAILURE() << "poll: " << std::strerror(errno);
+                return;
+            }
+            for (auto it = open.begin(); it != open.end();) {
+                const bool more =
+                    it->revents == 0 || readSome(it->fd, it->fd == output_ ? out_ : err_);
+                it = more ? std::next(it) : open.erase(it);
+            }
+        }
+    }
+
+    /// Writes to the child's standard input (Pipe) or terminal (Terminal).
+    bool write(const std::string& text)
+    {
+        const int fd = input_ >= 0 ? input_ : output_;
+        return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+    void closeInput()
+    {
+        if (input_ >= 0) {
+            ::close(input_);
+            input_ = -1;
+        }
+    }
+
+    /// True while the child has not exited.
+    bool running()
+    {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
+            status_ = status;
+        }
+        return done == 0;
+    }
+
+    /// Waits for the child; its wait status.
+    int wait()
+    {
+        if (!reaped_) {
+            while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+            }
+            reaped_ = true;
+        }
+        return status_;
+    }
+
+    /// The terminal's settings (Terminal only).
+    termios terminalSettings() const
+    {
+        termios settings{};
+        ::tcgetattr(output_, &settings);
+        return settings;
+    }
+
+    const std::string& out() const { return out_; }
+    const std::string& err() const { return err_; }
+
+private:
+    /// A pipe whose child end the child inherits through dup2 only.
+    bool openPipe(int& parentEnd, int& childEnd, bool childReads)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return false;
+        }
+        parentEnd = childReads ? ends[1] : ends[0];
+        childEnd = childReads ? ends[0] : ends[1];
+        childSide_.push_back(childEnd);
+        return true;
+    }
+
+    void closeChildSide()
+    {
+        for (const int fd : childSide_) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        childSide_.clear();
+    }
+
+    bool openTerminal(int& slave)
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            ADD_FAILURE() << "pseudo-terminal: " << std::strerror(errno);
+            return false;
+        }
+        output_ = master;
+        const char* name = ::ptsname(master);
+        slave = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        childSide_.push_back(slave);
+        if (slave < 0) {
+            ADD_FAILURE() << "pseudo-terminal slave: " << std::strerror(errno);
+            return false;
+        }
+        // Cooked input as a shell leaves it, but output bytes unchanged (no
+        // line feed to carriage return and line feed), so that it compares.
+        termios settings{};
+        ::tcgetattr(slave, &settings);
+        settings.c_lflag |= ICANON | ECHO;
+        settings.c_oflag &= static_cast<tcflag_t>(~OPOST);
+        ::tcsetattr(slave, TCSANOW, &settings);
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int output_ = -1;
+    int input_ = -1;
+    int errors_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+    std::vector<int> childSide_;  ///< descriptors the child inherits, closed after fork
+    std::string out_;
+    std::string err_;
+};
+
+struct Run {
+    std::string out;
+    std::string err;
+    int status = 0;
+};
+
+/// Runs the demo with standard input from /dev/null, to its end.
+Run runDemo(const std::vector<std::string>& args, bool isolateNetwork = false)
+{
+    ChildProcess demo(args, Input::DevNull, isolateNetwork);
+    if (!demo.started()) {
+        return {};
+    }
+    demo.drain();
+    return {demo.out(), demo.err(), demo.wait()};
+}
+
+std::string describeStatus(int status)
+{
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status) == setupFailure
+                   ? "exit status 125: the child could not be set up (a network namespace "
+                     "needs CAP_SYS_ADMIN)"
+                   : "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                               : "wait status " + std::to_string(status);
+}
+
+/// The checks every run must pass: exit status 0, nothing on standard error,
+/// the password nowhere in the output, and exactly the expected output.
+void expectRun(const Run& run, const std::string& expected, const std::string& password)
+{
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << describeStatus(run.status);
+    EXPECT_EQ(run.err, "");
+    if (!password.empty()) {
+        // The password itself is never printed, not even here.
+        EXPECT_EQ(run.out.find(password), std::string::npos) << "the output shows the password";
+    }
+    EXPECT_EQ(run.out, expected);
+}
+
+// ---------------------------------------------------------------------------
+// Databases
+
+/// The user the demo attaches as: on the server SYSDBA with its password; on
+/// the embedded engine the owner VESK, whose password the engine does not check.
+Credentials demoUser()
+{
+    if (fbtest::isServer()) {
+        return fbtest::credentials();
+    }
+    return {"VESK", "Pw%s-9f3e-secret"};
+}
+
+/// A sample column: its definition, the literal of the inserted value, its text
+/// through asString and its text in the typed listing.
+struct SampleColumn {
+    const char* definition;
+    const char* literal;
+    const char* text;
+    const char* typed;
+};
+
+// V0 is overwritten by each query's update: abc0, abc1 and abc2 are shown.
+// Scaled numerics are the stored integer as a double divided by 10.0 once per
+// decimal place, as "%.21g" in the text listing and "%f" in the typed one;
+// 123456789012345678 (V5) has no exact double and starts from the nearest.
+const std::vector<SampleColumn> sampleColumns = {
+    {"V0 varchar(40)", "'first row'", nullptr, nullptr},
+    {"V1 char(10)", "'fixed'", "fixed     ", "fixed     "},
+    {"V2 smallint", "-5", "-5", "-5"},
+    {"V3 integer", "123456", "123456", "123456"},
+    {"V4 numeric(9,2)", "1234567.89", "1234567.89000000013039", "1234567.890000"},
+    {"V5 numeric(18,4)", "12345678901234.5678", "12345678901234.5664062", "12345678901234.566406"},
+    {"V6 numeric(4,1)", "123.4", "123.400000000000005684", "123.400000"},
+    {"V7 double precision", "2.5", "2.5", "2.500000"},
+    {"V8 numeric(15,2)", "1234567890123.45", "1234567890123.44995117", "1234567890123.449951"},
+    {"V9 decimal(9,3)", "123456.789", "123456.789000000018859", "123456.789000"},
+    {"V10 varchar(20)", "'fifty percent 50%'", "fifty percent 50%", "fifty percent 50%"},
+    {"V11 date", "'2010-12-25'", "25/12/2010", "25/12/2010"},
+    {"V12 time", "'14:05:09'", "14:5:9", "14:5:9"},
+    {"V13 timestamp", "'2011-02-01 03:04:05.1234'", "1/2/2011 3:4:5", "1/2/2011 3:4:5"},
+    {"V14 bigint", "5000000000", "5000000000", "5000000000"},
+    {"V15 float", "0.5", "0.5", "0.500000"},
+    {"V16 double precision", "-1.25", "-1.25", "-1.250000"},
+    {"V17 blob sub_type text", "'A text blob of the sample row.'", "A text blob of the sample row.",
+     "A text blob of the sample row."},
+};
+
+/// The statements that make table VESK of the given columns with one row.
+std::vector<std::string> tableStatements(const std::vector<SampleColumn>& columns)
+{
+    std::string create = "create table VESK (";
+    std::string insert = "insert into VESK values (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        create += (i == 0 ? "" : ", ") + std::string(columns[i].definition);
+        insert += (i == 0 ? "" : ", ") + std::string(columns[i].literal);
+    }
+    return {create + ")", insert + ")"};
+}
+
+/// The three rows of a run over those columns: asString text for the first two
+/// queries, typed text for the third (at most 18 columns).
+Expected rowsOf(const std::vector<SampleColumn>& columns)
+{
+    Expected expected;
+    for (int query = 0; query < 3; ++query) {
+        std::vector<std::string> row;
+        for (std::size_t i = 0; i < columns.size() && (query < 2 || i < 18); ++i) {
+            const char* value = query < 2 ? columns[i].text : columns[i].typed;
+            row.emplace_back(value != nullptr ? value : "abc" + std::to_string(query));
+        }
+        (query == 0 ? expected.first : query == 1 ? expected.second : expected.third) = row;
+    }
+    return expected;
+}
+
+/// A fresh database owned by the user the demo attaches as.
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        user_ = demoUser();
+        if (fbtest::isServer()) {
+            database_.emplace();
+        } else {
+            database_.emplace(fbtest::databaseLocation(fbtest::uniqueDatabaseName()), user_);
+        }
+        ASSERT_TRUE(database_->created()) << database_->error();
+    }
+
+    void TearDown() override { database_.reset(); }
+
+    const std::string& path() const { return database_->path(); }
+    const Credentials& user() const { return user_; }
+
+    bool exec(const std::vector<std::string>& statements) const
+    {
+        for (const std::string& sql : statements) {
+            if (!database_->exec(sql)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// The demo's three arguments for this database.
+    std::vector<std::string> arguments() const { return {user_.user, user_.password, path()}; }
+
+    void expectOutput(const std::string& expected) const
+    {
+        expectRun(runDemo(arguments()), expected, user_.password);
+    }
+
+private:
+    Credentials user_;
+    std::optional<ScratchDatabase> database_;
+};
+
+// ---------------------------------------------------------------------------
+// Output by database content
+
+TEST(DemoMissingDatabase, PrintsEveryFailureAndTheBannersOnly)
+{
+    const Credentials user = demoUser();
+    const std::string missing = fbtest::databaseLocation(fbtest::uniqueDatabaseName());
+    expectRun(runDemo({user.user, user.password, missing}), missingDatabaseOutput(), user.password);
+}
+
+TEST_F(DemoTest, DatabaseWithoutTableFailsEveryStatementAndEveryClose)
+{
+    // A select that failed leaves no open cursor, so each close fails too.
+    expectOutput(
+        Expected{failureLines({1, 2, 3, 4, 5, 6}), {}, {}, {}, failureLines({7, 8, 9})}.text());
+}
+
+TEST_F(DemoTest, EmptyTablePrintsTheBannersAndNoFailure)
+{
+    ASSERT_TRUE(exec({"create table VESK (V0 varchar(10), V1 integer)"}));
+    expectOutput(Expected{}.text());
+}
+
+TEST_F(DemoTest, SampleRowPrintsEveryValueInEachListing)
+{
+    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    expectOutput(rowsOf(sampleColumns).text());
+}
+
+TEST_F(DemoTest, TypedListingStopsAtEighteenColumns)
+{
+    std::vector<SampleColumn> columns = sampleColumns;
+    columns.push_back({"V18 varchar(10)", "'nineteen'", "nineteen", nullptr});
+    ASSERT_TRUE(exec(tableStatements(columns)));
+    expectOutput(rowsOf(columns).text());
+}
+
+TEST_F(DemoTest, OnlyTheFirstRowIsPrinted)
+{
+    // The updates make the rows alike, so which one comes first does not matter.
+    ASSERT_TRUE(exec({"create table VESK (V0 varchar(10), V1 varchar(10))",
+                      "insert into VESK values ('one', 'same')",
+                      "insert into VESK values ('two', 'same')"}));
+    expectOutput(
+        Expected{"", {{"abc0", "same"}}, {{"abc1", "same"}}, {{"abc2", "same"}}, ""}.text());
+}
+
+// Tables of fewer than 18 columns: the typed listing prints the columns there
+// are; a value that cannot be rendered shows the marker and the row goes on.
+struct TableCase {
+    const char* name;
+    std::vector<SampleColumn> columns;
+};
+
+void PrintTo(const TableCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class DemoTableTest : public DemoTest, public ::testing::WithParamInterface<TableCase> {
+};
+
+TEST_P(DemoTableTest, PrintsTheRowOfEachQuery)
+{
+    ASSERT_TRUE(exec(tableStatements(GetParam().columns)));
+    expectOutput(rowsOf(GetParam().columns).text());
+}
+
+const TableCase tableCases[] = {
+    {"OneColumn", {{"V0 varchar(10)", "'x'", nullptr, nullptr}}},
+    {"FourColumns",
+     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
+      {"V1 char(3)", "'xy'", "xy ", "xy "},
+      {"V2 smallint", "-7", "-7", "-7"},
+      {"V3 integer", "42", "42", "42"}}},
+    {"PercentSignsUnchanged",
+     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
+      {"V1 varchar(40)", "'100% %s %d %n %% %'", "100% %s %d %n %% %", "100% %s %d %n %% %"}}},
+    {"ArrayColumn",
+     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
+      {"V1 integer[3]", "null", noValue.c_str(), noValue.c_str()},
+      {"V2 smallint", "3", "3", "3"}}},
+    {"BooleanColumnIsOfNoKnownKind",
+     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
+      {"V1 boolean", "true", noValue.c_str(), noValue.c_str()}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, DemoTableTest, ::testing::ValuesIn(tableCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(DemoTest, FailedUpdatesLeaveTheSelectsRunning)
+{
+    // 'abcN' does not fit in V0, so each update fails; its select still runs.
+    ASSERT_TRUE(exec({"create table VESK (V0 varchar(3))", "insert into VESK values ('old')"}));
+    expectOutput(Expected{failureLines({1, 3, 5}), {{"old"}}, {{"old"}}, {{"old"}}, ""}.text());
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;  ///< "$user", "$password" and "$path" stand for this run's
+    bool attaches;                  ///< false: the missing-database output
+};
+
+void PrintTo(const ArgumentCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class DemoArgumentsTest : public DemoTest, public ::testing::WithParamInterface<ArgumentCase> {
+protected:
+    std::vector<std::string> substituted() const
+    {
+        std::vector<std::string> args;
+        for (const std::string& arg : GetParam().args) {
+            args.push_back(arg == "$user"       ? user().user
+                           : arg == "$password" ? user().password
+                           : arg == "$path"     ? path()
+                                                : arg);
+        }
+        return args;
+    }
+};
+
+TEST_P(DemoArgumentsTest, AttachesWithThePositionalArguments)
+{
+    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    const bool attaches = GetParam().attaches;
+    expectRun(runDemo(substituted()),
+              attaches ? rowsOf(sampleColumns).text() : missingDatabaseOutput(), user().password);
+}
+
+const ArgumentCase argumentCases[] = {
+    {"UserPasswordPath", {"$user", "$password", "$path"}, true},
+    {"FurtherArgumentsIgnored", {"$user", "$password", "$path", "extra", "more"}, true},
+    // On the server no such user exists; on the embedded engine it is not the
+    // owner, whom the sweep-interval item of the attach requires.
+    {"UserIsTheFirst", {"NOBODY", "$password", "$path"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, DemoArgumentsTest, ::testing::ValuesIn(argumentCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(DemoTest, PasswordIsTheSecondArgument)
+{
+    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    const std::string wrong = user().password + "-wrong";
+    // Only the server checks passwords.
+    expectRun(runDemo({user().user, wrong, path()}),
+              fbtest::isServer() ? missingDatabaseOutput() : rowsOf(sampleColumns).text(), wrong);
+}
+
+TEST_F(DemoTest, EmbeddedEngineAlsoTakesSysdba)
+{
+    if (fbtest::isServer()) {
+        GTEST_SKIP() << "on the server SYSDBA is the user of every other test";
+    }
+    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    expectRun(runDemo({"SYSDBA", "any", path()}), rowsOf(sampleColumns).text(), "any");
+}
+
+// With fewer than three arguments the path is "c:\vesk\vesk.fdb": host "c",
+// which cannot be reached here. Each case would attach if an argument were
+// taken for the wrong setting, since it passes this run's real path.
+TEST_F(DemoTest, DefaultPathWhenFewerThanThreeArguments)
+{
+    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {path()},
+        {user().user, path()},
+        {user().user, user().password},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::Message() << args.size() << " argument(s)");
+        expectRun(runDemo(args, true), missingDatabaseOutput(), user().password);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Closing wait and process list
+
+TEST_F(DemoTest, WaitsForInputAndHidesThePasswordFromTheProcessList)
+{
+    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    const std::string expected = rowsOf(sampleColumns).text();
+    ChildProcess demo(arguments(), Input::Pipe);
+    ASSERT_TRUE(demo.started());
+
+    // Everything is printed before the wait, and the wait holds the demo.
+    ASSERT_EQ(demo.readOutput(expected), expected);
+    ASSERT_TRUE(demo.running()) << "the demo did not wait for its input";
+
+    std::ifstream cmdline("/proc/" + std::to_string(demo.pid()) + "/cmdline");
+    const std::string list((std::istreambuf_iterator<char>(cmdline)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(list.find(user().password), std::string::npos)
+        << "the password shows in the process list";
+    EXPECT_NE(list.find(std::string(1, '\0') + path() + '\0'), std::string::npos)
+        << "the database path should stay in the process list";
+
+    // One character ends the wait; nothing more is printed.
+    ASSERT_TRUE(demo.write("kq"));
+    demo.closeInput();
+    demo.drain();
+    EXPECT_EQ(demo.out(), expected);
+    EXPECT_EQ(demo.err(), "");
+    const int status = demo.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+}
+
+TEST_F(DemoTest, OnATerminalPromptsAndTakesOneKeyWithoutEcho)
+{
+    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    const std::string listing = rowsOf(sampleColumns).text();
+    ChildProcess demo(arguments(), Input::Terminal);
+    ASSERT_TRUE(demo.started());
+    const termios before = demo.terminalSettings();
+
+    ASSERT_EQ(demo.readOutput(listing + terminalPrompt), listing + terminalPrompt);
+    // A key typed before the demo leaves line mode would wait for Enter and echo;
+    // the guard only bounds a hang.
+    bool keyMode = false;
+    for (int poll = 0; poll < 6000 && !keyMode; ++poll) {
+        const termios now = demo.terminalSettings();
+        keyMode = (now.c_lflag & (ICANON | ECHO)) == 0;
+        if (!keyMode) {
+            ::usleep(10000);
+        }
+    }
+    ASSERT_TRUE(keyMode) << "the demo never switched the terminal to single keys without echo";
+    ASSERT_TRUE(demo.write("k"));
+
+    const int status = demo.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    demo.drain();
+    EXPECT_EQ(demo.out(), listing + terminalPrompt + "\n");
+    EXPECT_EQ(demo.err(), "");
+    const termios after = demo.terminalSettings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "the terminal's line mode was not restored";
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+// ---------------------------------------------------------------------------
+// The sample database script
+
+TEST(DemoSampleScript, DatabaseGivesTheSampleRow)
+{
+    if (fbtest::isServer()) {
+        GTEST_SKIP() << "the script makes its database on the embedded engine";
+    }
+    const std::string file = fbtest::databaseLocation(fbtest::uniqueDatabaseName());
+    {
+        ChildProcess script({FBQUERY_SAMPLE_SCRIPT, file, "VESK"}, Input::DevNull, false,
+                            {"/bin/bash"});
+        ASSERT_TRUE(script.started());
+        script.drain();
+        const int status = script.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << describeStatus(status) << "\n" << script.out() << script.err();
+    }
+    expectRun(runDemo({"VESK", "", file}), rowsOf(sampleColumns).text(), "");
+    std::remove(file.c_str());
+}
+
+}  // namespace
