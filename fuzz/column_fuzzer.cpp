@@ -37,9 +37,7 @@
 #include "query/query.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -847,7 +845,6 @@ void checkSlot(Query& query, XSQLVAR* column, const Input& input, const Snapshot
 }
 
 // --- Placements 1 and 2 --------------------------------------------------------
-
 
 XSQLVAR describedColumn(const Input& input, char* data)
 {
