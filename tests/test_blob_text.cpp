@@ -56,6 +56,13 @@ const TextGetter textGetters[] = {
     {"getTime", &Query::getTime},
 };
 
+// Called outside the fixture's members: GCC 12's vptr sanitizer miscompiles a
+// member-function-pointer call made inside them.
+std::string callGetter(Query& query, const TextGetter& getter, int index)
+{
+    return (query.*getter.get)(index);
+}
+
 class BlobRows : public fbtest::DatabaseTest {
 protected:
     void SetUp() override
@@ -201,7 +208,7 @@ TEST_F(BlobRows, StoredBlobsComeBackWhole)
             SCOPED_TRACE(getter.name);
             const CallDeltas calls;
             query->lastLength = -1;
-            EXPECT_EQ((query->*getter.get)(0), blob.text);
+            EXPECT_EQ(callGetter(*query, getter, 0), blob.text);
             EXPECT_EQ(query->lastLength, blobIdLength);
             EXPECT_EQ(status()[1], 0);
             expectReleased(calls, 1);
@@ -398,7 +405,7 @@ TEST_F(BlobRows, ScriptedReadsReachEveryTextGetter)
     for (const auto& getter : textGetters) {
         SCOPED_TRACE(getter.name);
         faults::scriptSegments({{"ab", isc_segment}, {"cd", 0}}, true);
-        EXPECT_EQ((query->*getter.get)(0), "abcd");
+        EXPECT_EQ(callGetter(*query, getter, 0), "abcd");
         EXPECT_EQ(query->lastLength, blobIdLength);
     }
     faults::scriptSegments({{"\x01\x02\x03\x04\x05\x06\x07\x08", 0}}, true);

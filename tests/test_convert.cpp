@@ -797,7 +797,7 @@ TEST_F(ValueTest, NonNumericKindsGiveZeroFromEveryNumericGetter)
 {
     // Slot bytes that would read as non-zero numbers if reinterpreted.
     auto stamp = slotOfBytes("\x10\x20\x30\x40\x50\x60\x70\x01");
-    auto date = slotOfBytes("\x10\xD9\x00\x00");
+    auto date = slotOfBytes(std::string("\x10\xD9\x00\x00", 4));
     const struct {
         const char* name;
         short code;
