@@ -273,6 +273,7 @@ void __real_isc_decode_timestamp(const ISC_TIMESTAMP*, void*);
 void __real_isc_decode_sql_date(const ISC_DATE*, void*);
 void __real_isc_decode_sql_time(const ISC_TIME*, void*);
 void* __real_malloc(std::size_t);
+void* __real_calloc(std::size_t, std::size_t);
 void* __real_realloc(void*, std::size_t);
 void __real_free(void*);
 
@@ -510,6 +511,17 @@ void* __wrap_malloc(std::size_t size)
         return nullptr;
     }
     return __real_malloc(size);
+}
+
+// The compiler may turn malloc followed by a zeroing memset into one calloc
+// (GCC does so under AddressSanitizer), so calloc counts and fails as malloc.
+void* __wrap_calloc(std::size_t count, std::size_t size)
+{
+    ISC_STATUS unused = 0;
+    if (shouldFail(ClientCall::Malloc, unused)) {
+        return nullptr;
+    }
+    return __real_calloc(count, size);
 }
 
 void* __wrap_realloc(void* block, std::size_t size)

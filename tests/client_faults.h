@@ -43,7 +43,7 @@ enum class ClientCall : int {
     DecodeTimestamp,
     DecodeSqlDate,
     DecodeSqlTime,
-    Malloc,     ///< C malloc
+    Malloc,     ///< C malloc, and calloc, which compilers make of malloc + memset
     Realloc,    ///< C realloc
     FreeMemory  ///< C free
 };
