@@ -2,7 +2,6 @@
 # Configures and builds, side by side:
 #   build/       tests (and benchmarks when bench/ exists)
 #   build-asan/  tests under AddressSanitizer and UndefinedBehaviorSanitizer
-#   build-fuzz/  the libFuzzer target with clang, when fuzz/ has a CMakeLists.txt
 # Warnings are errors. Extra configure arguments: FBQUERY_CMAKE_ARGS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,13 +27,6 @@ pids=($!)
 build build-asan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF \
     -DFBQUERY_SANITIZE="address;undefined" >build-asan/build.log 2>&1 &
 pids+=($!)
-if [[ -f fuzz/CMakeLists.txt ]]; then
-    dirs+=(build-fuzz)
-    mkdir -p build-fuzz
-    CC=clang CXX=clang++ build build-fuzz -DFBQUERY_BUILD_FUZZ=ON -DFBQUERY_BUILD_TESTS=OFF \
-        -DFBQUERY_BUILD_DEMO=OFF >build-fuzz/build.log 2>&1 &
-    pids+=($!)
-fi
 
 failed=()
 for i in "${!dirs[@]}"; do

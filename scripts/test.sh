@@ -17,11 +17,12 @@ for dir in build build-asan; do
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" </dev/null || failed+=("ctest in $dir")
 done
 
-# Owned by the benchmark and fuzzing work; each runs once its script exists.
-for hook in scripts/bench-smoke.sh scripts/fuzz-smoke.sh; do
+# Short runs of the benchmarks and the fuzzer, which build their own trees;
+# each runs once its script exists.
+for hook in scripts/bench.sh scripts/fuzz.sh; do
     if [[ -f $hook ]]; then
-        echo "===== $hook"
-        bash "$hook" </dev/null || failed+=("$hook")
+        echo "===== $hook --smoke"
+        bash "$hook" --smoke </dev/null || failed+=("$hook --smoke")
     fi
 done
 
