@@ -17,12 +17,14 @@ for dir in build build-asan; do
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" </dev/null || failed+=("ctest in $dir")
 done
 
-# Short runs of the benchmarks and the fuzzer, which build their own trees;
-# each runs once its script exists.
-for hook in scripts/bench.sh scripts/fuzz.sh; do
-    if [[ -f $hook ]]; then
-        echo "===== $hook --smoke"
-        bash "$hook" --smoke </dev/null || failed+=("$hook --smoke")
+# Short runs of the benchmarks and the fuzzer (bounded by default), which build
+# their own trees; each runs once its script exists.
+hooks=("scripts/bench.sh --smoke" "scripts/fuzz.sh")
+for hook in "${hooks[@]}"; do
+    read -r -a command <<<"$hook"
+    if [[ -f ${command[0]} ]]; then
+        echo "===== $hook"
+        bash "${command[@]}" </dev/null || failed+=("$hook")
     fi
 done
 
