@@ -333,6 +333,21 @@ TEST_F(BlobRows, UnknownBlobIdYieldsNoValue)
     EXPECT_EQ(status()[1], directCode);
 }
 
+TEST(UnboundBlob, OpenFailsWithoutABoundStatusVector)
+{
+    auto query = std::make_unique<Query>();
+    char slot[blobIdLength] = {1, 0, 0, 0, 2, 0, 0, 0};
+    XSQLVAR column{};
+    column.sqltype = SQL_BLOB + 1;
+    column.sqllen = blobIdLength;
+    column.sqldata = slot;
+    const CallDeltas calls;
+    EXPECT_EQ(query->rawValue(&column), nullptr);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
+    EXPECT_EQ(calls(ClientCall::GetSegment), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Reads answered through the seam
 
@@ -502,6 +517,20 @@ TEST_F(BlobRows, FailedReadReleasesTheRealHandleWithoutReporting)
     // The blob can be opened and read again at once.
     EXPECT_EQ(query->getBlob(0), pattern(200));
     EXPECT_EQ(status()[1], 0);
+}
+
+TEST_F(BlobRows, HandleIsCancelledWhenItsCloseAfterAFailedReadFails)
+{
+    selectStoredBlob(pattern(200));
+    const CallDeltas calls;
+    faults::failCall(ClientCall::GetSegment, isc_net_read_err, 2);
+    faults::failCall(ClientCall::CloseBlob, isc_network_error);
+    EXPECT_EQ(query->getBlob(0), pattern(80));
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    EXPECT_EQ(status()[1], isc_net_read_err);
+    EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 1) << "the open handle was left behind";
+    EXPECT_EQ(query->getBlob(0), pattern(200));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -592,6 +593,12 @@ const DoubleCase doubleCases[] = {
     {"1e39 beyond float", 1e39, {SHRT_MAX, INT_MAX, int64Max, finf, 1e39}},
     {"-1e39 beyond float", -1e39, {SHRT_MIN, INT_MIN, int64Min, -finf, -1e39}},
     {"3e38 within float", 3e38, {SHRT_MAX, INT_MAX, int64Max, 3e38f, 3e38}},
+    {"largest float", static_cast<double>(FLT_MAX),
+     {SHRT_MAX, INT_MAX, int64Max, FLT_MAX, static_cast<double>(FLT_MAX)}},
+    {"just beyond the largest float", std::nextafter(static_cast<double>(FLT_MAX), inf),
+     {SHRT_MAX, INT_MAX, int64Max, finf, std::nextafter(static_cast<double>(FLT_MAX), inf)}},
+    {"just below the lowest float", -std::nextafter(static_cast<double>(FLT_MAX), inf),
+     {SHRT_MIN, INT_MIN, int64Min, -finf, -std::nextafter(static_cast<double>(FLT_MAX), inf)}},
     {"minus zero", -0.0, {0, 0, 0, -0.0f, -0.0}},
     {"-0.9 truncates to 0", -0.9, {0, 0, 0, -0.9f, -0.9}},
     {"32767.9", 32767.9, {32767, 32767, 32767, 32767.9f, 32767.9}},
@@ -845,6 +852,20 @@ TEST_F(ValueTest, EveryIndexThrowsAfterAFailedExecute)
     for (const int index : {0, 1, 2, -1}) {
         expectOutOfRange(*query, index);
     }
+    // Prepared and described, but the cursor never opened.
+    selectRow("select A, B from T2");
+    fbtest::faults::failCall(fbtest::ClientCall::Execute, isc_network_error);
+    ASSERT_TRUE(query->execute("select A, B from T2"));
+    EXPECT_EQ(query->columnCount(), 2);
+    for (const int index : {0, 1}) {
+        expectOutOfRange(*query, index);
+    }
+}
+
+TEST_F(ValueTest, EveryIndexThrowsWhenTheFirstExecuteFails)
+{
+    ASSERT_TRUE(query->execute("select NOPE from rdb$database"));
+    expectOutOfRange(*query, 0);
 }
 
 TEST_F(ValueTest, EveryIndexThrowsAfterAStatementWithoutColumns)
