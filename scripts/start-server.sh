@@ -6,6 +6,7 @@ set -euo pipefail
 
 password_file=${FBQUERY_SERVER_PASSWORD_FILE:-/etc/firebird/3.0/SYSDBA.password}
 init_script=/etc/init.d/firebird3.0
+security_db=/var/lib/firebird/3.0/system/security3.fdb
 
 accepting() {
     (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null
@@ -20,8 +21,27 @@ fail() {
     exit 1
 }
 
-if [[ ! -r $password_file ]]; then
-    fail "cannot read the SYSDBA password file $password_file (the server tests need it)"
+# The package sets SYSDBA's password only when it could start the server while
+# installing, which a container's policy-rc.d forbids; then it is set here, the
+# way the package does it: with the server stopped, through the embedded engine.
+stored_password() {
+    sed -n 's/^[[:space:]]*ISC_PASSWORD=//p' "$password_file" 2>/dev/null | tail -n 1 | tr -d "\"'"
+}
+if [[ -z $(stored_password) ]]; then
+    ((EUID == 0)) || fail "no SYSDBA password in $password_file, and setting one needs root"
+    [[ -f $security_db ]] || fail "no security database $security_db: is firebird3.0-server installed?"
+    echo "start-server: no SYSDBA password in $password_file; setting a new one"
+    if accepting; then
+        "$init_script" stop </dev/null || fail "$init_script stop failed"
+    fi
+    password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    lock=$(mktemp -d)
+    echo "create or alter user sysdba password '$password';" |
+        FIREBIRD_LOCK=$lock isql-fb -q -b -user sysdba "$security_db" ||
+        { rm -rf "$lock"; fail "cannot set the SYSDBA password in $security_db"; }
+    rm -rf "$lock"
+    (umask 077 && printf 'ISC_USER=sysdba\nISC_PASSWORD="%s"\n' "$password" >"$password_file")
+    unset password
 fi
 
 if accepting; then
