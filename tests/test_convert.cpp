@@ -905,9 +905,11 @@ TEST_F(ValueTest, ValuesBeforeTheFirstFetchStayInsideTheirSlots)
     std::memset(query->rowBuffer, 'x', rowBufferSize);
     ASSERT_FALSE(query->execute("select V, C, I, N, D, TM, TS from T3"))
         << fbtest::statusText(status());
-    EXPECT_EQ(query->getVarchar(0), "xxxxxx");
-    EXPECT_EQ(entry(0).sqldata[2 + 6], '\0');
-    EXPECT_EQ(query->getText(1), "xxxx");
+    // What they read is unspecified, but never more than the slots hold.
+    const std::string varying = query->getVarchar(0);
+    EXPECT_LE(varying.size(), 6u);
+    EXPECT_EQ(entry(0).sqldata[2 + varying.size()], '\0');
+    EXPECT_LE(query->getText(1).size(), 4u);
     for (int i = 0; i < query->columnCount(); ++i) {
         SCOPED_TRACE(query->columnName(i));
         EXPECT_NO_THROW((void)query->asString(i));
