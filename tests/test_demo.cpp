@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -118,6 +119,30 @@ bool readSome(int fd, std::string& into)
     }
 }
 
+/// The test's own environment, for the child.
+std::vector<std::string> childEnvironment()
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        environment.emplace_back(*variable);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer crashes scanning the dynamic TLS of the embedded engine's
+    // plugins, depending on the memory layout. Without TLS as roots it can only
+    // report more leaks, never hide one.
+    const std::string key = "LSAN_OPTIONS=";
+    auto options = std::find_if(environment.begin(), environment.end(), [&](const auto& variable) {
+        return variable.compare(0, key.size(), key) == 0;
+    });
+    if (options == environment.end()) {
+        environment.push_back(key + "use_tls=0");
+    } else {
+        *options += ":use_tls=0";
+    }
+#endif
+    return environment;
+}
+
 /**
  * @brief A program, by default the demo, as a child process with its output
  *        captured.
@@ -138,6 +163,12 @@ public:
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
+        std::vector<std::string> environment = childEnvironment();
+        std::vector<char*> envp;
+        for (std::string& variable : environment) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
 
         int childIn = -1;
         int childOut = -1;
@@ -180,7 +211,7 @@ public:
                 ::_exit(setupFailure);
             }
             ::close_range(3, ~0U, 0);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(setupFailure);
         }
         if (pid_ < 0) {
