@@ -5,17 +5,16 @@ namespace {
 
 constexpr unsigned short segmentSize = 80;
 
-/// Releases a blob handle without touching the status vector being reported.
+/// Releases a blob handle without touching the status vector being reported:
+/// a close, or a cancel when the close cannot release it.
 void releaseBlob(isc_blob_handle& blob, bool closeFailed)
 {
-    if (blob == 0) {
-        return;
-    }
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
-    if (closeFailed) {
-        isc_cancel_blob(scratch, &blob);
-    } else {
+    if (blob != 0 && !closeFailed) {
         isc_close_blob(scratch, &blob);
+    }
+    if (blob != 0) {
+        isc_cancel_blob(scratch, &blob);
     }
 }
 
