@@ -344,8 +344,31 @@ void registerAll()
     }
 }
 
-void printRatios(const CollectingReporter& reporter)
+/// The median rows/s of the four cases side by side, then the ratios as the last lines.
+void printSummary(const CollectingReporter& reporter)
 {
+    const Case cases[] = {Case::RawConvert, Case::RawFetch, Case::AsString, Case::Getters};
+    std::printf("\n%-22s", "rows/s (median)");
+    for (Case c : cases) {
+        std::printf(" %12s", caseKey(c));
+    }
+    std::printf("\n");
+    for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
+        for (Table table : {Table::Blob, Table::Plain}) {
+            const std::string row = std::string(bench::tableLabel(table)) + ", "
+                                    + bench::modeName(mode);
+            std::printf("%-22s", row.c_str());
+            for (Case c : cases) {
+                double rate = 0.0;
+                if (reporter.rate(nameOf(mode, table, c), rate)) {
+                    std::printf(" %12.0f", rate);
+                } else {
+                    std::printf(" %12s", "-");
+                }
+            }
+            std::printf("\n");
+        }
+    }
     std::printf("\n");
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
@@ -353,13 +376,13 @@ void printRatios(const CollectingReporter& reporter)
             if (!reporter.rate(nameOf(mode, table, Case::RawConvert), raw) || raw <= 0.0) {
                 continue;
             }
-            const std::pair<Case, const char*> cases[] = {{Case::AsString, "asString"},
-                                                          {Case::Getters, "getters"}};
-            for (const auto& [c, label] : cases) {
-                double library = 0.0;
-                if (reporter.rate(nameOf(mode, table, c), library)) {
+            const std::pair<Case, const char*> library[] = {{Case::AsString, "asString"},
+                                                            {Case::Getters, "getters"}};
+            for (const auto& [c, label] : library) {
+                double rate = 0.0;
+                if (reporter.rate(nameOf(mode, table, c), rate)) {
                     std::printf("ratio %s/raw [%s, %s]: %.2f\n", label, bench::tableLabel(table),
-                                bench::modeName(mode), library / raw);
+                                bench::modeName(mode), rate / raw);
                 }
             }
         }
@@ -386,7 +409,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     bench::dropFixtures();
     std::fflush(stdout);
-    printRatios(reporter);
+    printSummary(reporter);
     std::fflush(stdout);
     if (ran == 0) {
         std::fprintf(stderr, "fbquery-bench: no benchmark matched\n");
