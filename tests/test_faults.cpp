@@ -94,8 +94,12 @@ TEST_F(Faults, FailedInitHoldsNothingAndMayBeRepeated)
         EXPECT_EQ(q.sqlda, nullptr);
 
         // The client refuses the zero statement at the prepare.
+        const CallDeltas executeCalls;
         EXPECT_TRUE(q.execute("SELECT ID FROM T"));
         EXPECT_EQ(status1(), isc_bad_stmt_handle) << statusText(session.status());
+        EXPECT_EQ(executeCalls(ClientCall::Prepare), 1);
+        EXPECT_EQ(executeCalls(ClientCall::Malloc), 0) << "execute took a descriptor";
+        EXPECT_EQ(q.sqlda, nullptr);
         EXPECT_FALSE(q.fetch());
         expectIndexRejected(q, 0);
         EXPECT_TRUE(q.close());

@@ -151,6 +151,7 @@ TEST_F(QueryFetch, DescriptorGrowsToTheWidestStatementAndNeverShrinks)
     EXPECT_EQ(q.columnCount(), 2);
     EXPECT_EQ(q.sqlda->sqlvar[2].sqldata, thirdData) << "the unused third entry was laid out";
     EXPECT_EQ(q.sqlda->sqlvar[2].sqlind, thirdIndicator);
+    expectIndexRejected(q, 2);
     ASSERT_TRUE(q.fetch()) << statusText(session.status());
     EXPECT_EQ(slotValue<ISC_LONG>(q.sqlda->sqlvar[0]), 200);
     EXPECT_EQ(slotValue<ISC_LONG>(q.sqlda->sqlvar[1]), 2);
@@ -233,6 +234,7 @@ TEST_F(QueryFetch, RowBufferLayoutGivesEachColumnAlignedSlotsInOrder)
         {"CAST(2.5 AS DOUBLE PRECISION), CAST('x' AS CHAR(1))", {{0, 8}, {10, 12}}, 14},
         {"CAST('x' AS CHAR(1)), CAST(5000000000 AS BIGINT)", {{0, 2}, {8, 16}}, 18},
         {"CAST('x' AS VARCHAR(1)), CAST('2020-01-02' AS DATE)", {{0, 4}, {8, 12}}, 14},
+        {"CAST('x' AS VARCHAR(1)), CAST('abcde' AS CHAR(5))", {{0, 4}, {6, 12}}, 14},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.columns);
