@@ -462,6 +462,24 @@ TEST_F(QueryFetch, ErrorsWhileFetchingEndTheRowsLikeTheEnd)
     }
 }
 
+TEST_F(QueryFetch, OutputColumnsWithoutACursorDeliverNoRowAndCommitWithTheNextStatement)
+{
+    // RETURNING gives the statement output columns, so its transaction stays
+    // open; run without an output descriptor, the client keeps the row.
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("INSERT INTO T VALUES (4, 'four', 400) RETURNING ID"))
+        << statusText(session.status());
+    EXPECT_EQ(q.columnCount(), 1);
+    EXPECT_NE(q.trHandle, 0u);
+    EXPECT_FALSE(q.fetch());
+    EXPECT_NE(session.status()[1], 0) << "no cursor to fetch from, yet no error";
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 3);
+
+    ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 4")) << statusText(session.status());
+    EXPECT_EQ(q.trHandle, 0u);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 4);
+}
+
 TEST_F(QueryFetch, CloseReportsWhetherACursorWasOpen)
 {
     Query& q = session.bind();
@@ -576,6 +594,20 @@ TEST_F(QueryFetch, QueryOnADatabaseThatIsNotAttachedFailsCleanly)
     ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 2")) << statusText(detached.status());
     ASSERT_TRUE(q.fetch());
     EXPECT_EQ(varyingValue(q.sqlda->sqlvar[0]), "two");
+}
+
+TEST_F(QueryFetch, QueryNeverBoundFailsCleanly)
+{
+    Query& q = session.add();
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute("SELECT ID FROM T"));
+    EXPECT_EQ(calls(ClientCall::Prepare), 0);
+    EXPECT_FALSE(q.fetch());
+    expectIndexRejected(q, 0);
+    EXPECT_TRUE(q.close());
+    EXPECT_EQ(q.trHandle, 0u);
+    EXPECT_EQ(q.sqlda, nullptr);
+    EXPECT_EQ(session.status()[1], 0) << "an unbound Query reported into a Database";
 }
 
 TEST_F(QueryFetch, DestroyingAQueryWithoutCloseFreesItsDescriptorAndCallsNoClient)
