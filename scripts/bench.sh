@@ -29,7 +29,7 @@ if ((smoke)); then
     bench_args=(--benchmark_min_time=0.01)
 else
     # Interleaved repetitions spread the machine's drift over every case alike.
-    bench_args=(--benchmark_min_time=2 --benchmark_repetitions=5
+    bench_args=(--benchmark_min_time=1 --benchmark_repetitions=7
         --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true)
 fi
 
