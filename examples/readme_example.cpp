@@ -6,9 +6,9 @@
 
 int main(int argc, char** argv)
 {
-    const char* path = argc > 1 ? argv[1] : "sample.fdb";
+    const char* path = argc > 1 ? argv[1] : "sample/vesk.fdb";
     Database db{};
-    if (db.connect("SYSDBA", "", path)) {
+    if (db.connect("VESK", "", path)) {
         return 1;
     }
     Query query{};
