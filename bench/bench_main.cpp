@@ -272,49 +272,68 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
     }
 }
 
-/// The console table, plus the rows/s of every run and whether any failed.
+/// Rows/s of one case over its repetitions.
+struct Rates {
+    double best = 0.0;
+    double median = 0.0;
+};
+
+/// The console table (only the aggregates when there are repetitions), plus
+/// every run's rows/s and whether any case failed.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     CollectingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& reports) override
     {
+        std::vector<Run> shown;
         for (const Run& run : reports) {
             if (run.error_occurred) {
                 failed = true;
-                continue;
-            }
-            const auto counter = run.counters.find("rows/s");
-            if (counter == run.counters.end()) {
-                continue;
-            }
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") {
+            } else if (const auto counter = run.counters.find("rows/s");
+                       counter != run.counters.end()) {
+                const std::string& name = run.run_name.function_name;
+                if (run.run_type == Run::RT_Iteration) {
+                    samples[name].push_back(counter->second.value);
+                } else if (run.aggregate_name == "median") {
                     medians[name] = counter->second.value;
                 }
-            } else {
-                samples[name].push_back(counter->second.value);
+            }
+            // Seven runs a case would bury the aggregates.
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1 || run.error_occurred) {
+                shown.push_back(run);
             }
         }
-        ConsoleReporter::ReportRuns(reports);
+        if (!shown.empty()) {
+            ConsoleReporter::ReportRuns(shown);
+        }
     }
 
-    /// The median aggregate when repetitions were asked for, else the median run.
-    bool rate(const std::string& name, double& value) const
+    /// Best and median over the runs seen; only the median aggregate when the
+    /// runs themselves were not reported (--benchmark_report_aggregates_only).
+    bool rates(const std::string& name, Rates& out) const
     {
-        if (const auto m = medians.find(name); m != medians.end()) {
-            value = m->second;
+        const auto s = samples.find(name);
+        if (s != samples.end() && !s->second.empty()) {
+            std::vector<double> sorted = s->second;
+            std::sort(sorted.begin(), sorted.end());
+            out.best = sorted.back();
+            out.median = sorted.size() % 2 == 1
+                             ? sorted[sorted.size() / 2]
+                             : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
             return true;
         }
-        const auto s = samples.find(name);
-        if (s == samples.end() || s->second.empty()) {
-            return false;
+        if (const auto m = medians.find(name); m != medians.end()) {
+            out.best = out.median = m->second;
+            return true;
         }
-        std::vector<double> sorted = s->second;
-        std::sort(sorted.begin(), sorted.end());
-        value = sorted[sorted.size() / 2];
-        return true;
+        return false;
+    }
+
+    std::size_t runsOf(const std::string& name) const
+    {
+        const auto s = samples.find(name);
+        return s == samples.end() ? 0 : s->second.size();
     }
 
     bool failed = false;
@@ -344,12 +363,12 @@ void registerAll()
     }
 }
 
-/// The median rows/s of the four cases side by side, then the ratios as the last lines.
-void printSummary(const CollectingReporter& reporter)
+constexpr Case allCases[] = {Case::RawConvert, Case::RawFetch, Case::AsString, Case::Getters};
+
+void printTable(const CollectingReporter& reporter, const char* title, double Rates::*which)
 {
-    const Case cases[] = {Case::RawConvert, Case::RawFetch, Case::AsString, Case::Getters};
-    std::printf("\n%-22s", "rows/s (median)");
-    for (Case c : cases) {
+    std::printf("\n%-22s", title);
+    for (Case c : allCases) {
         std::printf(" %12s", caseKey(c));
     }
     std::printf("\n");
@@ -358,10 +377,10 @@ void printSummary(const CollectingReporter& reporter)
             const std::string row = std::string(bench::tableLabel(table)) + ", "
                                     + bench::modeName(mode);
             std::printf("%-22s", row.c_str());
-            for (Case c : cases) {
-                double rate = 0.0;
-                if (reporter.rate(nameOf(mode, table, c), rate)) {
-                    std::printf(" %12.0f", rate);
+            for (Case c : allCases) {
+                Rates rates;
+                if (reporter.rates(nameOf(mode, table, c), rates)) {
+                    std::printf(" %12.0f", rates.*which);
                 } else {
                     std::printf(" %12s", "-");
                 }
@@ -369,20 +388,36 @@ void printSummary(const CollectingReporter& reporter)
             std::printf("\n");
         }
     }
+}
+
+/// The four cases side by side, then the ratios as the last lines. The ratio
+/// uses each case's best pass, the one least disturbed by the rest of the
+/// machine; the ratio of the medians follows in parentheses.
+void printSummary(const CollectingReporter& reporter)
+{
+    const std::size_t runs = reporter.runsOf(nameOf(Mode::Embedded, Table::Blob, Case::RawConvert));
+    if (runs > 1) {
+        printTable(reporter, "rows/s, median", &Rates::median);
+        printTable(reporter, ("rows/s, best of " + std::to_string(runs)).c_str(), &Rates::best);
+    } else {
+        printTable(reporter, "rows/s", &Rates::best);
+    }
     std::printf("\n");
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
-            double raw = 0.0;
-            if (!reporter.rate(nameOf(mode, table, Case::RawConvert), raw) || raw <= 0.0) {
+            Rates raw;
+            if (!reporter.rates(nameOf(mode, table, Case::RawConvert), raw) || raw.best <= 0.0
+                || raw.median <= 0.0) {
                 continue;
             }
             const std::pair<Case, const char*> library[] = {{Case::AsString, "asString"},
                                                             {Case::Getters, "getters"}};
             for (const auto& [c, label] : library) {
-                double rate = 0.0;
-                if (reporter.rate(nameOf(mode, table, c), rate)) {
-                    std::printf("ratio %s/raw [%s, %s]: %.2f\n", label, bench::tableLabel(table),
-                                bench::modeName(mode), rate / raw);
+                Rates rates;
+                if (reporter.rates(nameOf(mode, table, c), rates)) {
+                    std::printf("ratio %s/raw [%s, %s]: %.2f (medians %.2f)\n", label,
+                                bench::tableLabel(table), bench::modeName(mode),
+                                rates.best / raw.best, rates.median / raw.median);
                 }
             }
         }

@@ -30,7 +30,7 @@ if ((smoke)); then
 else
     # Interleaved repetitions spread the machine's drift over every case alike.
     bench_args=(--benchmark_min_time=1 --benchmark_repetitions=7
-        --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true)
+        --benchmark_enable_random_interleaving=true)
 fi
 
 "$build/bench/fbquery-bench" "${bench_args[@]}" "$@"
