@@ -1,8 +1,9 @@
 /**
  * @file attachment.h
  * @brief A Database with its bound queries, handed back to Firebird in the order
- *        it expects even when an assertion ends the test early; and a scalar read
- *        through an attachment of its own, to see what other sessions see.
+ *        it expects even when an assertion ends the test early; fixtures built
+ *        on it; and a scalar read through an attachment of its own, to see what
+ *        other sessions see.
  *
  * Header-only so that any test binary can use it without another object file.
  * Clean-up calls bypass the fault seam (faults::Untracked).
@@ -155,6 +156,81 @@ inline std::optional<long long> committedScalar(const ScratchDatabase& database,
     isc_detach_database(scratch, &db);
     return result;
 }
+
+/**
+ * @brief A fresh database with `session`, an Attachment connected in SetUp and
+ *        finished in TearDown, before the database is dropped.
+ */
+class SessionTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        createTables();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(session.connect(path(), user(), password()));
+    }
+
+    void TearDown() override
+    {
+        session.finish();
+        DatabaseTest::TearDown();
+    }
+
+    /// Runs before the session connects, so that it finds the tables in place.
+    virtual void createTables() {}
+
+    ISC_STATUS* status() { return session.status(); }
+
+    std::optional<long long> committed(const std::string& sql) const
+    {
+        return committedScalar(database(), sql);
+    }
+
+    Attachment session;
+};
+
+/// Table T (ID, NAME, AMOUNT) holding (1, 'one', 100), (2, 'two', 200) and
+/// (3, 'three', 300).
+class SmallTableTest : public SessionTest {
+protected:
+    void createTables() override
+    {
+        ASSERT_TRUE(exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) "
+                          "NOT NULL, AMOUNT INTEGER NOT NULL)",
+                          "INSERT INTO T VALUES (1, 'one', 100)",
+                          "INSERT INTO T VALUES (2, 'two', 200)",
+                          "INSERT INTO T VALUES (3, 'three', 300)"}));
+    }
+};
+
+/// A Query bound to the session before each test.
+class QueryTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        query = &session.bind();
+        ASSERT_FALSE(HasFailure());
+    }
+
+    /// Runs a select and fetches its first row.
+    void selectRow(const std::string& sql)
+    {
+        ASSERT_FALSE(query->execute(sql)) << sql << ": " << statusText(status());
+        ASSERT_TRUE(query->fetch()) << sql << ": " << statusText(status());
+    }
+
+    Query* query = nullptr;
+};
 
 /// Calls through the seam since construction, per client call.
 class CallDeltas {

@@ -63,34 +63,8 @@ std::string callGetter(Query& query, const TextGetter& getter, int index)
     return (query.*getter.get)(index);
 }
 
-class BlobRows : public fbtest::DatabaseTest {
+class BlobRows : public fbtest::QueryTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        attachment = std::make_unique<fbtest::Attachment>();
-        ASSERT_TRUE(attachment->connect(path(), user(), password()));
-        query = &attachment->bind();
-        ASSERT_FALSE(HasFailure());
-    }
-
-    void TearDown() override
-    {
-        attachment.reset();
-        DatabaseTest::TearDown();
-    }
-
-    ISC_STATUS* status() { return attachment->status(); }
-
-    void selectRow(const std::string& sql)
-    {
-        ASSERT_FALSE(query->execute(sql)) << sql << ": " << fbtest::statusText(status());
-        ASSERT_TRUE(query->fetch()) << sql << ": " << fbtest::statusText(status());
-    }
-
     /// A one-row table whose blob column B holds `text`.
     void selectStoredBlob(const std::string& text)
     {
@@ -124,9 +98,6 @@ protected:
         }
         return isc_close_blob(vector, &blob) != 0 ? vector[1] : 0;
     }
-
-    std::unique_ptr<fbtest::Attachment> attachment;
-    Query* query = nullptr;
 };
 
 /// Every handle the library opened was handed back exactly once.

@@ -32,36 +32,8 @@ constexpr float finf = std::numeric_limits<float>::infinity();
 constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 
-/// A Query bound to an attachment of the test's database.
-class ValueTest : public fbtest::DatabaseTest {
+class ValueTest : public fbtest::QueryTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        attachment = std::make_unique<fbtest::Attachment>();
-        ASSERT_TRUE(attachment->connect(path(), user(), password()));
-        query = &attachment->bind();
-        ASSERT_FALSE(HasFailure());
-    }
-
-    void TearDown() override
-    {
-        attachment.reset();
-        DatabaseTest::TearDown();
-    }
-
-    ISC_STATUS* status() { return attachment->status(); }
-
-    /// Runs a select and fetches its first row.
-    void selectRow(const std::string& sql)
-    {
-        ASSERT_FALSE(query->execute(sql)) << sql << ": " << fbtest::statusText(status());
-        ASSERT_TRUE(query->fetch()) << sql << ": " << fbtest::statusText(status());
-    }
-
     XSQLVAR& entry(int index) { return query->sqlda->sqlvar[index]; }
 
     /// Lays out a one-column result and points its entry at `slot`, so that the
@@ -76,9 +48,6 @@ protected:
         column.sqllen = static_cast<short>(sqllen);
         column.sqldata = slot;
     }
-
-    std::unique_ptr<fbtest::Attachment> attachment;
-    Query* query = nullptr;
 };
 
 /// A slot of exactly sizeof(T) bytes on the heap, so that the address sanitizer

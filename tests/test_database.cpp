@@ -101,6 +101,14 @@ void expectWellFormedFailure(const ISC_STATUS* status, ISC_STATUS code)
     EXPECT_EQ(status[2], isc_arg_end);
 }
 
+// The arguments of one connect(), named for SCOPED_TRACE.
+struct ConnectCase {
+    const char* name;
+    std::string user;
+    std::string password;
+    std::string path;
+};
+
 class DatabaseConnect : public fbtest::DatabaseTest {};
 
 TEST(DatabaseState, NewDatabaseIsAllZero)
@@ -220,18 +228,12 @@ TEST_F(DatabaseConnect, CredentialsOfExactly31CharactersReachTheEngine)
     }
     const std::string longUserPath = ownedByLongUser ? ownedByLongUser->path() : path();
 
-    struct Case {
-        const char* name;
-        std::string user;
-        std::string password;
-        std::string path;
-    };
-    const Case cases[] = {
+    const ConnectCase cases[] = {
         {"31-character user", longUser, password(), longUserPath},
         {"31-character password", user(), longPassword, path()},
         {"both", longUser, longPassword, longUserPath},
     };
-    for (const Case& c : cases) {
+    for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.name);
         faults::reset();
         GuardedDatabase guarded;
@@ -250,13 +252,7 @@ TEST_F(DatabaseConnect, CredentialsOfExactly31CharactersReachTheEngine)
 
 TEST_F(DatabaseConnect, OverlongTextIsRejectedWithoutAttaching)
 {
-    struct Case {
-        const char* name;
-        std::string user;
-        std::string password;
-        std::string path;
-    };
-    const Case cases[] = {
+    const ConnectCase cases[] = {
         {"32-character user", std::string(32, 'U'), password(), path()},
         {"32-character password", user(), std::string(32, 'p'), path()},
         {"128-character path", user(), password(), std::string(128, 'd')},
@@ -264,7 +260,7 @@ TEST_F(DatabaseConnect, OverlongTextIsRejectedWithoutAttaching)
         {"4000-character user", std::string(4000, 'U'), password(), path()},
         {"4000-character path", user(), password(), std::string(4000, 'd')},
     };
-    for (const Case& c : cases) {
+    for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.name);
         faults::reset();
         GuardedDatabase guarded;

@@ -71,31 +71,7 @@ void expectText(Query& query, int index, const std::string& text, int width)
     EXPECT_EQ(query.displaySize(index), width);
 }
 
-class DateTimeRows : public fbtest::DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        attachment = std::make_unique<fbtest::Attachment>();
-        ASSERT_TRUE(attachment->connect(path(), user(), password()));
-        query = &attachment->bind();
-        ASSERT_FALSE(HasFailure());
-    }
-
-    void TearDown() override
-    {
-        attachment.reset();
-        DatabaseTest::TearDown();
-    }
-
-    ISC_STATUS* status() { return attachment->status(); }
-
-    std::unique_ptr<fbtest::Attachment> attachment;
-    Query* query = nullptr;
-};
+class DateTimeRows : public fbtest::QueryTest {};
 
 TEST_F(DateTimeRows, EveryMomentThroughEveryTextGetter)
 {

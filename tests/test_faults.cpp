@@ -36,33 +36,9 @@ bool cursorWasOpen(Query& q)
     return isc_dsql_free_statement(status, &q.stmtHandle, DSQL_close) == 0;
 }
 
-class Faults : public DatabaseTest {
+class Faults : public SmallTableTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        ASSERT_TRUE(exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) "
-                          "NOT NULL, AMOUNT INTEGER NOT NULL)",
-                          "INSERT INTO T VALUES (1, 'one', 100)",
-                          "INSERT INTO T VALUES (2, 'two', 200)",
-                          "INSERT INTO T VALUES (3, 'three', 300)"}));
-        ASSERT_TRUE(session.connect(path(), user(), password()));
-    }
-
-    void TearDown() override
-    {
-        session.finish();
-        DatabaseTest::TearDown();
-    }
-
-    std::optional<long long> committed(const std::string& sql) const
-    {
-        return committedScalar(database(), sql);
-    }
-
     ISC_STATUS status1() { return session.status()[1]; }
-
-    Attachment session;
 };
 
 struct InitFault {

@@ -56,32 +56,7 @@ std::size_t firstOverwritten(const Query& query, std::size_t from = 0)
     return sizeof query.rowBuffer;
 }
 
-class QueryFetch : public DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        ASSERT_TRUE(exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) "
-                          "NOT NULL, AMOUNT INTEGER NOT NULL)",
-                          "INSERT INTO T VALUES (1, 'one', 100)",
-                          "INSERT INTO T VALUES (2, 'two', 200)",
-                          "INSERT INTO T VALUES (3, 'three', 300)"}));
-        ASSERT_TRUE(session.connect(path(), user(), password()));
-    }
-
-    void TearDown() override
-    {
-        session.finish();
-        DatabaseTest::TearDown();
-    }
-
-    std::optional<long long> committed(const std::string& sql) const
-    {
-        return committedScalar(database(), sql);
-    }
-
-    Attachment session;
-};
+class QueryFetch : public SmallTableTest {};
 
 TEST_F(QueryFetch, UpdateOnANewQueryRunsAndCommitsInOneTransaction)
 {

@@ -16,11 +16,10 @@
 namespace fbtest {
 namespace {
 
-class QueryMeta : public DatabaseTest {
+class QueryMeta : public SessionTest {
 protected:
-    void SetUp() override
+    void createTables() override
     {
-        DatabaseTest::SetUp();
         ASSERT_TRUE(exec({"CREATE TABLE KINDS ("
                           "C10 CHAR(10), V10 VARCHAR(10), S SMALLINT, I INTEGER, "
                           "INN INTEGER NOT NULL, B BIGINT, N42 NUMERIC(4,2), N92 NUMERIC(9,2), "
@@ -28,16 +27,7 @@ protected:
                           "TS TIMESTAMP, BL BLOB, AR INTEGER[4], BO BOOLEAN, "
                           "THIRTY_ONE_CHARACTER_NAME_ABCDE INTEGER, \"mixed Case\" INTEGER)",
                           "INSERT INTO KINDS (INN) VALUES (1)"}));
-        ASSERT_TRUE(session.connect(path(), user(), password()));
     }
-
-    void TearDown() override
-    {
-        session.finish();
-        DatabaseTest::TearDown();
-    }
-
-    Attachment session;
 };
 
 struct Kind {
