@@ -1,23 +1,12 @@
-// Number text and the closing wait for a key, without locale or shell.
+// The closing wait for a key, without a shell.
 #include "platform/platform.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include <termios.h>
 #include <unistd.h>
 
 namespace platform {
-
-char* integerText(std::int64_t value, char* out)
-{
-    return std::to_chars(out, out + integerTextRoom, value).ptr;
-}
-
-char* floatingText(double value, char* out)
-{
-    return std::to_chars(out, out + floatingTextRoom, value, std::chars_format::general, 21).ptr;
-}
 
 void waitForKeyPress()
 {

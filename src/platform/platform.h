@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,14 +16,22 @@ inline constexpr std::size_t integerTextRoom = 20;
 /// Room floatingText() needs: "-1.23456789012345678901e-308" is 28 characters.
 inline constexpr std::size_t floatingTextRoom = 32;
 
+// Inline: they sit on the per-value path of every conversion.
+
 /// Writes value in base 10 ("-" first when negative, no padding) at out and
 /// returns the end of the text; no terminator. out holds integerTextRoom bytes.
-char* integerText(std::int64_t value, char* out);
+inline char* integerText(std::int64_t value, char* out)
+{
+    return std::to_chars(out, out + integerTextRoom, value).ptr;
+}
 
 /// Writes value with 21 significant digits in the general notation of C's
 /// "%.21g" at out and returns the end of the text; no terminator.
 /// out holds floatingTextRoom bytes.
-char* floatingText(double value, char* out);
+inline char* floatingText(double value, char* out)
+{
+    return std::to_chars(out, out + floatingTextRoom, value, std::chars_format::general, 21).ptr;
+}
 
 /// Waits for one key press on a terminal; otherwise reads one character of
 /// standard input, returning at once at its end. Makes no shell call.

@@ -16,6 +16,13 @@ namespace {
 
 const char* const noValueMessage = "attempt to create string with null pointer";
 
+/// The bytes of a value up to its first zero byte, never more than bound.
+std::string textUpToZero(const char* value, std::size_t bound)
+{
+    const void* zero = std::memchr(value, 0, bound);
+    return std::string(value, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - value) : bound);
+}
+
 /// static_cast to Result, except that a floating value Result cannot hold saturates
 /// (NaN gives 0) instead of being undefined.
 template <typename Result, typename Source>
@@ -52,11 +59,7 @@ const void* Query::rawValue(XSQLVAR* column)
     case SQL_TEXT:
     case SQL_FLOAT:
     case SQL_DOUBLE: return column->sqldata;
-    case SQL_VARYING: {
-        char* const text = column->sqldata + 2;
-        text[query_internal::varyingLength(*column)] = '\0';
-        return text;
-    }
+    case SQL_VARYING: return query_internal::terminateVarying(*column);
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
@@ -146,25 +149,39 @@ std::string Query::numberText(XSQLVAR* column)
 
 std::string Query::textOf(XSQLVAR* column)
 {
-    const auto* value = static_cast<const char*>(rawValue(column));
-    if (value == nullptr) {
-        throw std::logic_error(noValueMessage);
-    }
-    std::size_t bound = 0;
+    // The same effects as rawValue() followed by a copy up to the first zero byte,
+    // in one dispatch: this is the per-value path of asString().
     switch (typeCode(*column)) {
-    case SQL_TEXT: bound = column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0; break;
-    case SQL_VARYING: bound = query_internal::varyingLength(*column); break;
+    case SQL_TEXT:
+        lastLength = column->sqllen;
+        return textUpToZero(column->sqldata,
+                            column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0);
+    case SQL_VARYING:
+        lastLength = column->sqllen;
+        return textUpToZero(query_internal::terminateVarying(*column),
+                            query_internal::varyingLength(*column));
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+        // Text the library writes itself holds no zero byte.
+        rawValue(column);
+        return convertedText;
+    case SQL_BLOB:
+        if (blobText(column) == nullptr) {
+            throw std::logic_error(noValueMessage);
+        }
+        return textUpToZero(convertedText.data(), convertedText.size());
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
     case SQL_FLOAT:
-    case SQL_DOUBLE: return numberText(column);
-    default: bound = convertedText.size(); break;
+    case SQL_DOUBLE:
+        rawValue(column);
+        return numberText(column);
+    default:
+        rawValue(column);
+        throw std::logic_error(noValueMessage);
     }
-    // The text ends at its first zero byte, and never past the value.
-    const void* zero = std::memchr(value, 0, bound);
-    const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - value) : bound;
-    return std::string(value, length);
 }
 
 std::string Query::getText(int index) { return textOf(columnAt(index)); }

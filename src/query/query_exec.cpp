@@ -121,15 +121,15 @@ int Query::rowLayout(bool assignSlots)
     return offset;
 }
 
-XSQLVAR* Query::columnAt(int index)
+namespace query_internal {
+
+void throwColumnOutOfRange(int index, int columns)
 {
-    if (index < 0 || index >= laidOutColumns) {
-        throw std::out_of_range("column index " + std::to_string(index)
-                                + " is outside the result's " + std::to_string(columnCount())
-                                + " columns");
-    }
-    return &sqlda->sqlvar[index];
+    throw std::out_of_range("column index " + std::to_string(index) + " is outside the result's "
+                            + std::to_string(columns) + " columns");
 }
+
+}  // namespace query_internal
 
 bool Query::init(ISC_STATUS* vector, Database& database)
 {

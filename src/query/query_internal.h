@@ -36,4 +36,23 @@ ColumnType columnTypeOf(int code);
 /// Width of the column's text in characters, as displaySize() and rawValue() give it.
 int displayWidth(const XSQLVAR& column);
 
+/// Kept out of line so that the index check stays small enough to inline.
+[[noreturn]] void throwColumnOutOfRange(int index, int columns);
+
+/// Ends a VARYING slot's text with a zero byte, inside the slot, and returns it.
+inline char* terminateVarying(const XSQLVAR& column)
+{
+    char* const text = column.sqldata + 2;
+    text[varyingLength(column)] = '\0';
+    return text;
+}
+
 }  // namespace query_internal
+
+inline XSQLVAR* Query::columnAt(int index)
+{
+    if (index < 0 || index >= laidOutColumns) {
+        query_internal::throwColumnOutOfRange(index, columnCount());
+    }
+    return &sqlda->sqlvar[index];
+}
