@@ -27,12 +27,13 @@ namespace {
 using bench::Mode;
 using bench::Table;
 
-enum class Case { RawConvert, RawFetch, AsString, Getters };
+enum class Case { RawConvert, RawOwned, RawFetch, AsString, Getters };
 
 const char* caseKey(Case c)
 {
     switch (c) {
     case Case::RawConvert: return "raw_convert";
+    case Case::RawOwned: return "raw_owned";
     case Case::RawFetch: return "raw_fetch";
     case Case::AsString: return "asString";
     case Case::Getters: return "getters";
@@ -55,8 +56,15 @@ void finish(benchmark::State& state, std::int64_t rows)
                                                   benchmark::Counter::kIsRate);
 }
 
+/// What the hand-written loop does with each row.
+enum class RawWork {
+    Fetch,         ///< nothing: the client library's own cost
+    Convert,       ///< every column to text in buffers reused from row to row
+    ConvertOwned,  ///< every column to a new std::string, as asString hands it out
+};
+
 /// Cases 1 and 2: the hand-written loop, converting every column or fetching only.
-void rawCase(benchmark::State& state, Database& db, Table table, bool convert)
+void rawCase(benchmark::State& state, Database& db, Table table, RawWork work)
 {
     const long expected = bench::fixtureRows();
     const std::string sql = bench::selectAll(table);
@@ -71,10 +79,18 @@ void rawCase(benchmark::State& state, Database& db, Table table, bool convert)
         long passRows = 0;
         ISC_STATUS result = 0;
         const int columns = cursor.columns();
-        if (convert) {
+        if (work == RawWork::Convert) {
             while ((result = cursor.fetch()) == 0) {
                 for (int i = 0; i < columns; ++i) {
                     chars += cursor.text(i).size();
+                }
+                ++passRows;
+            }
+        } else if (work == RawWork::ConvertOwned) {
+            while ((result = cursor.fetch()) == 0) {
+                for (int i = 0; i < columns; ++i) {
+                    const std::string owned(cursor.text(i));
+                    chars += owned.size();
                 }
                 ++passRows;
             }
@@ -265,8 +281,9 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
         }
     }
     switch (c) {
-    case Case::RawConvert: rawCase(state, *db, table, true); break;
-    case Case::RawFetch: rawCase(state, *db, table, false); break;
+    case Case::RawConvert: rawCase(state, *db, table, RawWork::Convert); break;
+    case Case::RawOwned: rawCase(state, *db, table, RawWork::ConvertOwned); break;
+    case Case::RawFetch: rawCase(state, *db, table, RawWork::Fetch); break;
     case Case::AsString: libraryCase(state, *db, table, false); break;
     case Case::Getters: libraryCase(state, *db, table, true); break;
     }
@@ -348,11 +365,14 @@ std::string nameOf(Mode mode, Table table, Case c)
     return std::string(caseKey(c)) + "/" + bench::tableKey(table) + "/" + bench::modeName(mode);
 }
 
+constexpr Case allCases[] = {Case::RawConvert, Case::RawOwned, Case::RawFetch, Case::AsString,
+                             Case::Getters};
+
 void registerAll()
 {
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
-            for (Case c : {Case::RawConvert, Case::RawFetch, Case::AsString, Case::Getters}) {
+            for (Case c : allCases) {
                 const std::string name = nameOf(mode, table, c);
                 registry()[name] = {mode, table, c};
                 benchmark::RegisterBenchmark(name.c_str(), [mode, table, c](benchmark::State& s) {
@@ -362,8 +382,6 @@ void registerAll()
         }
     }
 }
-
-constexpr Case allCases[] = {Case::RawConvert, Case::RawFetch, Case::AsString, Case::Getters};
 
 void printTable(const CollectingReporter& reporter, const char* title, double Rates::*which)
 {
@@ -419,6 +437,16 @@ void printSummary(const CollectingReporter& reporter)
                                 bench::tableLabel(table), bench::modeName(mode),
                                 rates.best / raw.best, rates.median / raw.median);
                 }
+            }
+            // The same comparison with a loop that, like asString, hands out a new
+            // string per value.
+            Rates owned;
+            Rates text;
+            if (reporter.rates(nameOf(mode, table, Case::RawOwned), owned) && owned.best > 0.0
+                && owned.median > 0.0 && reporter.rates(nameOf(mode, table, Case::AsString), text)) {
+                std::printf("ratio asString/raw_owned [%s, %s]: %.2f (medians %.2f)\n",
+                            bench::tableLabel(table), bench::modeName(mode),
+                            text.best / owned.best, text.median / owned.median);
             }
         }
     }
