@@ -19,8 +19,8 @@ const char* const noValueMessage = "attempt to create string with null pointer";
 /// The bytes of a value up to its first zero byte, never more than bound.
 std::string textUpToZero(const char* value, std::size_t bound)
 {
-    const void* zero = std::memchr(value, 0, bound);
-    return std::string(value, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - value) : bound);
+    const auto* zero = static_cast<const char*>(std::memchr(value, 0, bound));
+    return std::string(value, zero != nullptr ? static_cast<std::size_t>(zero - value) : bound);
 }
 
 /// static_cast to Result, except that a floating value Result cannot hold saturates
