@@ -23,6 +23,16 @@ std::string textUpToZero(const char* value, std::size_t bound)
     return std::string(value, zero != nullptr ? static_cast<std::size_t>(zero - value) : bound);
 }
 
+/// The integer in an SQL_SHORT, SQL_LONG or SQL_INT64 slot, read at its own width.
+ISC_INT64 storedInteger(const XSQLVAR& column)
+{
+    switch (typeCode(column)) {
+    case SQL_SHORT: return readSlot<ISC_SHORT>(column.sqldata);
+    case SQL_LONG: return readSlot<ISC_LONG>(column.sqldata);
+    default: return readSlot<ISC_INT64>(column.sqldata);
+    }
+}
+
 /// static_cast to Result, except that a floating value Result cannot hold saturates
 /// (NaN gives 0) instead of being undefined.
 template <typename Result, typename Source>
@@ -79,13 +89,13 @@ const void* Query::rawValue(XSQLVAR* column)
 
 double Query::scaledValue(XSQLVAR* column)
 {
-    double value = 0.0;
     switch (typeCode(*column)) {
-    case SQL_SHORT: value = readSlot<ISC_SHORT>(column->sqldata); break;
-    case SQL_LONG: value = readSlot<ISC_LONG>(column->sqldata); break;
-    case SQL_INT64: value = static_cast<double>(readSlot<ISC_INT64>(column->sqldata)); break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: break;
     default: return 0.0;
     }
+    auto value = static_cast<double>(storedInteger(*column));
     // One division per decimal place, as the stored scale defines the value.
     for (short place = 0; place > column->sqlscale; --place) {
         value /= 10.0;
@@ -108,14 +118,8 @@ Result Query::numberOf(XSQLVAR* column)
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        if (column->sqlscale < 0) {
-            return convertNumber<Result>(scaledNumber);
-        }
-        switch (typeCode(*column)) {
-        case SQL_SHORT: return convertNumber<Result>(readSlot<ISC_SHORT>(column->sqldata));
-        case SQL_LONG: return convertNumber<Result>(readSlot<ISC_LONG>(column->sqldata));
-        default: return convertNumber<Result>(readSlot<ISC_INT64>(column->sqldata));
-        }
+        return column->sqlscale < 0 ? convertNumber<Result>(scaledNumber)
+                                    : convertNumber<Result>(storedInteger(*column));
     case SQL_FLOAT: return convertNumber<Result>(readSlot<float>(column->sqldata));
     case SQL_DOUBLE: return convertNumber<Result>(readSlot<double>(column->sqldata));
     default: return 0;
@@ -126,19 +130,12 @@ std::string Query::numberText(XSQLVAR* column)
 {
     char buffer[platform::floatingTextRoom];
     char* end = buffer;
-    const bool scaled = column->sqlscale < 0;
     switch (typeCode(*column)) {
     case SQL_SHORT:
-        end = scaled ? platform::floatingText(scaledValue(column), buffer)
-                     : platform::integerText(readSlot<ISC_SHORT>(column->sqldata), buffer);
-        break;
     case SQL_LONG:
-        end = scaled ? platform::floatingText(scaledValue(column), buffer)
-                     : platform::integerText(readSlot<ISC_LONG>(column->sqldata), buffer);
-        break;
     case SQL_INT64:
-        end = scaled ? platform::floatingText(scaledValue(column), buffer)
-                     : platform::integerText(readSlot<ISC_INT64>(column->sqldata), buffer);
+        end = column->sqlscale < 0 ? platform::floatingText(scaledValue(column), buffer)
+                                   : platform::integerText(storedInteger(*column), buffer);
         break;
     case SQL_FLOAT: end = platform::floatingText(readSlot<float>(column->sqldata), buffer); break;
     case SQL_DOUBLE: end = platform::floatingText(readSlot<double>(column->sqldata), buffer); break;
