@@ -60,6 +60,38 @@ Result convertNumber(Source value)
     return static_cast<Result>(value);
 }
 
+/// The stored integer divided by 10.0 once per decimal place, as the scale
+/// defines the value.
+double scaled(ISC_INT64 stored, short scale)
+{
+    auto value = static_cast<double>(stored);
+    for (short place = 0; place > scale; --place) {
+        value /= 10.0;
+    }
+    return value;
+}
+
+// Number text is written into a buffer local to the call, then copied once
+// into the string handed out.
+
+std::string integerString(ISC_INT64 value)
+{
+    char buffer[platform::integerTextRoom];
+    return std::string(buffer, platform::integerText(value, buffer));
+}
+
+std::string floatingString(double value)
+{
+    char buffer[platform::floatingTextRoom];
+    return std::string(buffer, platform::floatingText(value, buffer));
+}
+
+/// An SQL_SHORT, SQL_LONG or SQL_INT64 value as text: scaled ones as double.
+std::string integerColumnString(ISC_INT64 stored, short scale)
+{
+    return scale < 0 ? floatingString(scaled(stored, scale)) : integerString(stored);
+}
+
 }  // namespace
 
 const void* Query::rawValue(XSQLVAR* column)
@@ -92,15 +124,9 @@ double Query::scaledValue(XSQLVAR* column)
     switch (typeCode(*column)) {
     case SQL_SHORT:
     case SQL_LONG:
-    case SQL_INT64: break;
+    case SQL_INT64: return scaled(storedInteger(*column), column->sqlscale);
     default: return 0.0;
     }
-    auto value = static_cast<double>(storedInteger(*column));
-    // One division per decimal place, as the stored scale defines the value.
-    for (short place = 0; place > column->sqlscale; --place) {
-        value /= 10.0;
-    }
-    return value;
 }
 
 const void* Query::arrayValue(XSQLVAR* /*column*/)
@@ -128,20 +154,15 @@ Result Query::numberOf(XSQLVAR* column)
 
 std::string Query::numberText(XSQLVAR* column)
 {
-    char buffer[platform::floatingTextRoom];
-    char* end = buffer;
+    const char* const slot = column->sqldata;
     switch (typeCode(*column)) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-        end = column->sqlscale < 0 ? platform::floatingText(scaledValue(column), buffer)
-                                   : platform::integerText(storedInteger(*column), buffer);
-        break;
-    case SQL_FLOAT: end = platform::floatingText(readSlot<float>(column->sqldata), buffer); break;
-    case SQL_DOUBLE: end = platform::floatingText(readSlot<double>(column->sqldata), buffer); break;
-    default: break;
+    case SQL_SHORT: return integerColumnString(readSlot<ISC_SHORT>(slot), column->sqlscale);
+    case SQL_LONG: return integerColumnString(readSlot<ISC_LONG>(slot), column->sqlscale);
+    case SQL_INT64: return integerColumnString(readSlot<ISC_INT64>(slot), column->sqlscale);
+    case SQL_FLOAT: return floatingString(readSlot<float>(slot));
+    case SQL_DOUBLE: return floatingString(readSlot<double>(slot));
+    default: return std::string();
     }
-    return std::string(buffer, end);
 }
 
 std::string Query::textOf(XSQLVAR* column)
@@ -157,11 +178,15 @@ std::string Query::textOf(XSQLVAR* column)
         lastLength = column->sqllen;
         return textUpToZero(query_internal::terminateVarying(*column),
                             query_internal::varyingLength(*column));
+    // Each sets lastLength itself; the text the library writes holds no zero byte.
     case SQL_TIMESTAMP:
+        timestampText(column);
+        return convertedText;
     case SQL_TYPE_DATE:
+        dateText(column);
+        return convertedText;
     case SQL_TYPE_TIME:
-        // Text the library writes itself holds no zero byte.
-        rawValue(column);
+        timeText(column);
         return convertedText;
     case SQL_BLOB:
         if (blobText(column) == nullptr) {
