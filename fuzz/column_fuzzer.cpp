@@ -644,6 +644,20 @@ private:
     T* object_;
 };
 
+/// Lends a Query row storage that stays mapped between inputs, as Reused does
+/// for the Query itself, and takes it back before the Query is destroyed.
+class LentRowBuffer {
+public:
+    explicit LentRowBuffer(Query& query) : query_(query) { query_.rowBuffer = storage; }
+    ~LentRowBuffer() { query_.rowBuffer = nullptr; }
+    LentRowBuffer(const LentRowBuffer&) = delete;
+    LentRowBuffer& operator=(const LentRowBuffer&) = delete;
+
+private:
+    alignas(8) static inline char storage[rowBufferSize];
+    Query& query_;
+};
+
 /// The column's slot and everything in rowBuffer outside it, kept before the
 /// operations run. One snapshot lives at a time.
 class Snapshot {
@@ -862,6 +876,7 @@ void runDescriptorPlacements(const Input& input)
 {
     alignas(Query) static unsigned char storage[sizeof(Query)];
     const Reused<Query> query(storage);
+    const LentRowBuffer rowBuffer(*query);
     ISC_STATUS vector[ISC_STATUS_LENGTH] = {};
     query->statusVector = vector;
     query->dbHandle = fakeDatabase;
@@ -873,7 +888,7 @@ void runDescriptorPlacements(const Input& input)
     const std::size_t offset = (input.offsetMode & 1) != 0 ? room - step : step;
 
     currentPlacement = "rowBuffer offset";
-    std::memset(query->rowBuffer, input.fill, sizeof query->rowBuffer);
+    std::memset(query->rowBuffer, input.fill, rowBufferSize);
     char* const slot = query->rowBuffer + offset;
     fillSlot(slot, size, input);
     XSQLVAR inRow = describedColumn(input, slot);
@@ -883,7 +898,7 @@ void runDescriptorPlacements(const Input& input)
     }
 
     currentPlacement = "exact heap slot";
-    std::memset(query->rowBuffer, input.fill, sizeof query->rowBuffer);
+    std::memset(query->rowBuffer, input.fill, rowBufferSize);
     const std::unique_ptr<char[]> heapSlot(new char[size]);
     fillSlot(heapSlot.get(), size, input);
     XSQLVAR onHeap = describedColumn(input, heapSlot.get());
@@ -1098,6 +1113,7 @@ void runExecutedStatement(const Input& input)
     currentPlacement = "executed statement";
     alignas(Query) static unsigned char storage[sizeof(Query)];
     const Reused<Query> query(storage);
+    const LentRowBuffer rowBuffer(*query);
     Database database{};
     database.dbHandle = fakeDatabase;
     statementState = StatementState{};
@@ -1105,7 +1121,7 @@ void runExecutedStatement(const Input& input)
     check(!query->init(database.statusVector, database), "init failed");
     checkNoColumn(*query);
 
-    std::memset(query->rowBuffer, input.fill, sizeof query->rowBuffer);
+    std::memset(query->rowBuffer, input.fill, rowBufferSize);
     const bool failed = query->execute("SELECT C FROM T");
     const bool shouldFail = input.path == StatementPath::StartFails || input.path == StatementPath::PrepareFails
                             || input.path == StatementPath::ExecuteFails;

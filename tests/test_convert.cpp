@@ -870,7 +870,9 @@ TEST_F(ValueTest, ValuesBeforeTheFirstFetchStayInsideTheirSlots)
                       "D date, TM time, TS timestamp)",
                       "insert into T3 values ('abc', 'd', 1, 1.5, '2001-01-01', '01:02:03', "
                       "'2001-01-01 01:02:03')"}));
-    // Bytes no fetch has written: the VARYING length word reads as 0x7878.
+    // The first execute takes the row buffer. Then bytes no fetch has written:
+    // the VARYING length word reads as 0x7878.
+    ASSERT_FALSE(query->execute("select V from T3")) << fbtest::statusText(status());
     std::memset(query->rowBuffer, 'x', rowBufferSize);
     ASSERT_FALSE(query->execute("select V, C, I, N, D, TM, TS from T3"))
         << fbtest::statusText(status());

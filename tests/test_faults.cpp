@@ -20,8 +20,8 @@ constexpr unsigned char pattern = 0x5A;
 
 bool bufferUntouched(const Query& q)
 {
-    for (const char byte : q.rowBuffer) {
-        if (static_cast<unsigned char>(byte) != pattern) {
+    for (int i = 0; i < rowBufferSize; ++i) {
+        if (static_cast<unsigned char>(q.rowBuffer[i]) != pattern) {
             return false;
         }
     }
@@ -136,7 +136,7 @@ TEST_F(Faults, FailedExecuteLeavesTheStateOfTheFailingStep)
             }
             return data;
         }();
-        std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
         faults::failCall(c.call, c.code);
         EXPECT_TRUE(q.execute(c.sql));
@@ -260,7 +260,7 @@ TEST_F(Faults, DescriptorThatCannotGrowStaysAsItWas)
     const XSQLDA* const descriptor = q.sqlda;
     const ISC_SCHAR* const slot = q.sqlda->sqlvar[0].sqldata;
     const isc_tr_handle transaction = q.trHandle;
-    std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+    std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
     faults::failCall(ClientCall::Realloc, 0);
     const CallDeltas calls;
@@ -287,6 +287,36 @@ TEST_F(Faults, DescriptorThatCannotGrowStaysAsItWas)
     EXPECT_EQ(q.sqlda->sqln, 3);
     ASSERT_TRUE(q.fetch()) << statusText(session.status());
     EXPECT_EQ(q.getVarchar(1), "three");
+}
+
+TEST_F(Faults, FirstSelectThatCannotTakeARowBufferOpensNoCursor)
+{
+    Query& q = session.bind();
+    ASSERT_EQ(q.rowBuffer, nullptr) << "taken before any row needed it";
+
+    faults::failCall(ClientCall::Malloc, 0);
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute("SELECT AMOUNT FROM T WHERE ID = 2"));
+    EXPECT_EQ(status1(), isc_virmemexh);
+    EXPECT_EQ(calls(ClientCall::Malloc), 1);
+    EXPECT_EQ(calls(ClientCall::Execute), 0) << "a cursor opened without slots";
+    EXPECT_EQ(q.rowBuffer, nullptr);
+    EXPECT_NE(q.trHandle, 0u) << "the transaction stays open";
+    EXPECT_FALSE(q.fetch());
+    expectIndexRejected(q, 0);
+
+    ASSERT_FALSE(q.execute("SELECT AMOUNT FROM T WHERE ID = 2")) << statusText(session.status());
+    ASSERT_NE(q.rowBuffer, nullptr);
+    EXPECT_EQ(q.sqlda->sqlvar[0].sqldata, q.rowBuffer);
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getLong(0), 200);
+
+    // Later statements reuse it, whatever their shape.
+    char* const taken = q.rowBuffer;
+    const CallDeltas later;
+    ASSERT_FALSE(q.execute("SELECT ID, NAME, AMOUNT FROM T")) << statusText(session.status());
+    EXPECT_EQ(q.rowBuffer, taken);
+    EXPECT_EQ(later(ClientCall::Malloc), 0);
 }
 
 TEST_F(Faults, ClosedQueryThatCannotGetADescriptorRunsNothing)

@@ -48,12 +48,12 @@ constexpr unsigned char pattern = 0x5A;
 // Offset of the first byte at or after `from` that no longer holds the pattern.
 std::size_t firstOverwritten(const Query& query, std::size_t from = 0)
 {
-    for (std::size_t i = from; i < sizeof query.rowBuffer; ++i) {
+    for (std::size_t i = from; i < std::size_t{rowBufferSize}; ++i) {
         if (static_cast<unsigned char>(query.rowBuffer[i]) != pattern) {
             return i;
         }
     }
-    return sizeof query.rowBuffer;
+    return std::size_t{rowBufferSize};
 }
 
 class QueryFetch : public SmallTableTest {};
@@ -223,7 +223,7 @@ TEST_F(QueryFetch, RowBufferLayoutGivesEachColumnAlignedSlotsInOrder)
             EXPECT_EQ(indicatorOffset(q, i), layout.slots[static_cast<std::size_t>(i)].second)
                 << "indicator of column " << i;
         }
-        std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
         ASSERT_TRUE(q.fetch()) << statusText(session.status());
         // The client writes an indicator for nullable columns only.
         for (int i = 0; i < q.columnCount(); ++i) {
@@ -232,7 +232,7 @@ TEST_F(QueryFetch, RowBufferLayoutGivesEachColumnAlignedSlotsInOrder)
             }
         }
         EXPECT_EQ(firstOverwritten(q, static_cast<std::size_t>(layout.bytesUsed)),
-                  sizeof q.rowBuffer)
+                  std::size_t{rowBufferSize})
             << "the row was written beyond its slots";
     }
 }
@@ -287,7 +287,7 @@ TEST_F(QueryFetch, FailedStatementsKeepTheTransactionAndLoseNothingCommitted)
         const isc_tr_handle transaction = q.trHandle;
         const std::vector<const ISC_SCHAR*> slots = {q.sqlda->sqlvar[0].sqldata,
                                                      q.sqlda->sqlvar[1].sqldata};
-        std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
         EXPECT_TRUE(q.execute(c.sql));
         EXPECT_EQ(session.status()[1], c.code) << statusText(session.status());
@@ -296,7 +296,7 @@ TEST_F(QueryFetch, FailedStatementsKeepTheTransactionAndLoseNothingCommitted)
         EXPECT_EQ(q.sqlda->sqlvar[0].sqldata, slots[0]);
         EXPECT_EQ(q.sqlda->sqlvar[1].sqldata, slots[1]);
         EXPECT_FALSE(q.fetch()) << "a row arrived after the failed statement";
-        EXPECT_EQ(firstOverwritten(q), sizeof q.rowBuffer) << "the row buffer was written";
+        EXPECT_EQ(firstOverwritten(q), std::size_t{rowBufferSize}) << "the row buffer was written";
         expectIndexRejected(q, 0);
 
         EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 2"), 200 + audited);
@@ -319,7 +319,7 @@ TEST_F(QueryFetch, SelectFailingAsItOpensReportsAtExecuteOrAtTheFirstFetch)
     const isc_tr_handle transaction = q.trHandle;
     const ISC_SCHAR* const firstSlot = q.sqlda->sqlvar[0].sqldata;
     const ISC_SCHAR* const secondSlot = q.sqlda->sqlvar[1].sqldata;
-    std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+    std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
     // The engine evaluates the subquery as the cursor opens. In-process that is
     // execute; over the wire the client learns of it at the first fetch.
@@ -340,7 +340,7 @@ TEST_F(QueryFetch, SelectFailingAsItOpensReportsAtExecuteOrAtTheFirstFetch)
         EXPECT_FALSE(q.fetch());
         expectIndexRejected(q, 0);
     }
-    EXPECT_EQ(firstOverwritten(q), sizeof q.rowBuffer) << "the row buffer was written";
+    EXPECT_EQ(firstOverwritten(q), std::size_t{rowBufferSize}) << "the row buffer was written";
     EXPECT_EQ(q.trHandle, transaction);
 }
 
@@ -374,7 +374,7 @@ TEST_F(QueryFetch, RowThatWouldNotFitTheBufferIsRefusedBeforeTheCursorOpens)
         Query& q = session.bind();
         ASSERT_FALSE(q.execute("SELECT ID FROM T WHERE ID = 1")) << statusText(session.status());
         const ISC_SCHAR* const earlierSlot = q.sqlda->sqlvar[0].sqldata;
-        std::memset(q.rowBuffer, pattern, sizeof q.rowBuffer);
+        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
         const CallDeltas calls;
         const bool failed = q.execute("SELECT " + columns + " FROM RDB$DATABASE");
@@ -383,7 +383,7 @@ TEST_F(QueryFetch, RowThatWouldNotFitTheBufferIsRefusedBeforeTheCursorOpens)
             ASSERT_TRUE(q.fetch()) << statusText(session.status());
             const int last = q.columnCount() - 1;
             EXPECT_LE(indicatorOffset(q, last) + 2,
-                      static_cast<std::ptrdiff_t>(sizeof q.rowBuffer));
+                      static_cast<std::ptrdiff_t>(std::size_t{rowBufferSize}));
             continue;
         }
         EXPECT_TRUE(failed);
@@ -399,7 +399,7 @@ TEST_F(QueryFetch, RowThatWouldNotFitTheBufferIsRefusedBeforeTheCursorOpens)
         }
         EXPECT_FALSE(q.fetch());
         EXPECT_NE(session.status()[1], 0) << "fetch without a cursor reported the end of rows";
-        EXPECT_EQ(firstOverwritten(q), sizeof q.rowBuffer) << "the row buffer was written";
+        EXPECT_EQ(firstOverwritten(q), std::size_t{rowBufferSize}) << "the row buffer was written";
         expectIndexRejected(q, 0);
 
         ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 3")) << statusText(session.status());
@@ -585,7 +585,7 @@ TEST_F(QueryFetch, QueryNeverBoundFailsCleanly)
     EXPECT_EQ(session.status()[1], 0) << "an unbound Query reported into a Database";
 }
 
-TEST_F(QueryFetch, DestroyingAQueryWithoutCloseFreesItsDescriptorAndCallsNoClient)
+TEST_F(QueryFetch, DestroyingAQueryWithoutCloseFreesItsMemoryAndCallsNoClient)
 {
     Query& bound = session.bind();
     ASSERT_FALSE(bound.execute("SELECT ID, NAME, AMOUNT FROM T")) << statusText(session.status());
@@ -596,7 +596,7 @@ TEST_F(QueryFetch, DestroyingAQueryWithoutCloseFreesItsDescriptorAndCallsNoClien
 
     const CallDeltas calls;
     q.reset();
-    EXPECT_EQ(calls(ClientCall::FreeMemory), 1);
+    EXPECT_EQ(calls(ClientCall::FreeMemory), 2) << "the descriptor and the row buffer";
     for (int i = 0; i < clientCallCount; ++i) {
         const auto call = static_cast<ClientCall>(i);
         if (call != ClientCall::FreeMemory) {

@@ -63,12 +63,14 @@ public:
     /// Conversion storage: the date, time, timestamp or blob text rawValue()
     /// converted last. Valid until the next rawValue(), fetch(), execute() or close().
     std::string convertedText;
-    /// Row storage: execute() lays out one data and one indicator slot per column;
-    /// each fetch() overwrites the slots with the next row.
-    char rowBuffer[rowBufferSize]{};
+    /// Row storage of rowBufferSize bytes, taken zero-filled (calloc) by the first
+    /// execute() that lays out a row and freed with the Query; null before that.
+    /// execute() lays out one data and one indicator slot per column in it; each
+    /// fetch() overwrites the slots with the next row.
+    char* rowBuffer{};
 
     Query() = default;
-    /// Releases the descriptor; makes no client call (close() first).
+    /// Releases the descriptor and the row buffer; makes no client call (close() first).
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -92,8 +94,8 @@ public:
      * commits at once (a statement without output columns) or leaves a cursor open
      * with the row buffer laid out.
      * @return true when a client call failed, when the descriptor could not be
-     *         grown (isc_virmemexh) or when the row would not fit in rowBuffer
-     *         (isc_imp_exc).
+     *         grown or the row buffer taken (isc_virmemexh), or when the row
+     *         would not fit in rowBuffer (isc_imp_exc).
      */
     bool execute(const std::string& sql);
 
@@ -198,6 +200,7 @@ private:
     void releaseDescriptor();
     bool newDescriptor();
     bool growDescriptor(short columns);
+    bool takeRowBuffer();
     int rowLayout(bool assignSlots);
     XSQLVAR* columnAt(int index);
     std::string textOf(XSQLVAR* column);

@@ -8,7 +8,8 @@
 //               |                                | only closes its cursor)      |
 // descriptor    | init() malloc; execute()       | close(), destructor: free    | a failed init() or realloc
 //               | realloc when it needs entries  |                              | frees nothing it did not take
-// row buffer    | part of the Query              | with the Query               | not laid out
+// row buffer    | first execute() laying out a   | destructor: free             | not laid out; execute()
+//               | row: calloc                    |                              | reports isc_virmemexh
 // blob handle   | blobText() open                | blobText() before returning  | released with a scratch vector
 #include "query/query_internal.h"
 
@@ -32,6 +33,7 @@ int alignUp(int offset, int alignment)
 Query::~Query()
 {
     releaseDescriptor();
+    std::free(rowBuffer);
 }
 
 ISC_STATUS* Query::status()
@@ -80,6 +82,18 @@ bool Query::growDescriptor(short columns)
     sqlda = grown;
     sqlda->sqln = columns;
     sqlda->version = SQLDA_VERSION1;
+    return true;
+}
+
+bool Query::takeRowBuffer()
+{
+    // calloc: a fresh mapping is zero already, so the pages no row reaches are
+    // never made resident.
+    rowBuffer = static_cast<char*>(std::calloc(1, rowBufferSize));
+    if (rowBuffer == nullptr) {
+        reportFailure(isc_virmemexh);
+        return false;
+    }
     return true;
 }
 
@@ -194,6 +208,9 @@ bool Query::execute(const std::string& sql)
     // that were never laid out.
     if (rowLayout(false) < 0) {
         reportFailure(isc_imp_exc);
+        return true;
+    }
+    if (rowBuffer == nullptr && !takeRowBuffer()) {
         return true;
     }
     if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
