@@ -72,22 +72,23 @@ double scaled(ISC_INT64 stored, short scale)
 }
 
 // Number text is written into a buffer local to the call, then copied once
-// into the string handed out.
+// into the string handed out. Forced inline: this is all asString does for a
+// number, and a call per value shows in its cost.
 
-std::string integerString(ISC_INT64 value)
+[[gnu::always_inline]] inline std::string integerString(ISC_INT64 value)
 {
     char buffer[platform::integerTextRoom];
     return std::string(buffer, platform::integerText(value, buffer));
 }
 
-std::string floatingString(double value)
+[[gnu::always_inline]] inline std::string floatingString(double value)
 {
     char buffer[platform::floatingTextRoom];
     return std::string(buffer, platform::floatingText(value, buffer));
 }
 
 /// An SQL_SHORT, SQL_LONG or SQL_INT64 value as text: scaled ones as double.
-std::string integerColumnString(ISC_INT64 stored, short scale)
+[[gnu::always_inline]] inline std::string integerColumnString(ISC_INT64 stored, short scale)
 {
     return scale < 0 ? floatingString(scaled(stored, scale)) : integerString(stored);
 }
