@@ -1,11 +1,13 @@
-// Rows per second of four ways to read the same table, on the embedded engine
-// and over TCP, followed by the library-to-raw ratios.
+// Rows per second of five ways to read the same table, on the embedded engine
+// and over TCP, and the cost of one numeric value as text, followed by the
+// library-to-raw ratios.
 //
 // One iteration is one full pass: execute the select, fetch every row, consume
 // every column. Wall-clock time is used, so that over TCP the server's share
 // of the work counts as well.
 #include "fixture.h"
 #include "raw_cursor.h"
+#include "value_bench.h"
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -27,13 +29,13 @@ namespace {
 using bench::Mode;
 using bench::Table;
 
-enum class Case { RawConvert, RawOwned, RawFetch, AsString, Getters };
+enum class Case { RawConvert, RawReuse, RawFetch, AsString, Getters };
 
 const char* caseKey(Case c)
 {
     switch (c) {
     case Case::RawConvert: return "raw_convert";
-    case Case::RawOwned: return "raw_owned";
+    case Case::RawReuse: return "raw_reuse";
     case Case::RawFetch: return "raw_fetch";
     case Case::AsString: return "asString";
     case Case::Getters: return "getters";
@@ -58,12 +60,13 @@ void finish(benchmark::State& state, std::int64_t rows)
 
 /// What the hand-written loop does with each row.
 enum class RawWork {
-    Fetch,         ///< nothing: the client library's own cost
-    Convert,       ///< every column to text in buffers reused from row to row
-    ConvertOwned,  ///< every column to a new std::string, as asString hands it out
+    Fetch,           ///< nothing: the client library's own cost
+    Convert,         ///< every column to a new std::string, as asString hands it out
+    ConvertInPlace,  ///< every column to text in buffers reused from row to row
 };
 
-/// Cases 1 and 2: the hand-written loop, converting every column or fetching only.
+/// Cases 1 and 2, and the in-place variant of 1: the hand-written loop,
+/// converting every column or fetching only.
 void rawCase(benchmark::State& state, Database& db, Table table, RawWork work)
 {
     const long expected = bench::fixtureRows();
@@ -82,15 +85,15 @@ void rawCase(benchmark::State& state, Database& db, Table table, RawWork work)
         if (work == RawWork::Convert) {
             while ((result = cursor.fetch()) == 0) {
                 for (int i = 0; i < columns; ++i) {
-                    chars += cursor.text(i).size();
+                    const std::string owned(cursor.text(i));
+                    chars += owned.size();
                 }
                 ++passRows;
             }
-        } else if (work == RawWork::ConvertOwned) {
+        } else if (work == RawWork::ConvertInPlace) {
             while ((result = cursor.fetch()) == 0) {
                 for (int i = 0; i < columns; ++i) {
-                    const std::string owned(cursor.text(i));
-                    chars += owned.size();
+                    chars += cursor.text(i).size();
                 }
                 ++passRows;
             }
@@ -282,7 +285,7 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
     }
     switch (c) {
     case Case::RawConvert: rawCase(state, *db, table, RawWork::Convert); break;
-    case Case::RawOwned: rawCase(state, *db, table, RawWork::ConvertOwned); break;
+    case Case::RawReuse: rawCase(state, *db, table, RawWork::ConvertInPlace); break;
     case Case::RawFetch: rawCase(state, *db, table, RawWork::Fetch); break;
     case Case::AsString: libraryCase(state, *db, table, false); break;
     case Case::Getters: libraryCase(state, *db, table, true); break;
@@ -295,8 +298,15 @@ struct Rates {
     double median = 0.0;
 };
 
+/// The run's rate: rows/s of a table case, values/s of a value case.
+benchmark::UserCounters::const_iterator rateOf(const benchmark::BenchmarkReporter::Run& run)
+{
+    const auto rows = run.counters.find("rows/s");
+    return rows != run.counters.end() ? rows : run.counters.find("values/s");
+}
+
 /// The console table (only the aggregates when there are repetitions), plus
-/// every run's rows/s and whether any case failed.
+/// every run's rate and whether any case failed.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     CollectingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
@@ -307,8 +317,7 @@ public:
         for (const Run& run : reports) {
             if (run.error_occurred) {
                 failed = true;
-            } else if (const auto counter = run.counters.find("rows/s");
-                       counter != run.counters.end()) {
+            } else if (const auto counter = rateOf(run); counter != run.counters.end()) {
                 const std::string& name = run.run_name.function_name;
                 if (run.run_type == Run::RT_Iteration) {
                     samples[name].push_back(counter->second.value);
@@ -365,7 +374,7 @@ std::string nameOf(Mode mode, Table table, Case c)
     return std::string(caseKey(c)) + "/" + bench::tableKey(table) + "/" + bench::modeName(mode);
 }
 
-constexpr Case allCases[] = {Case::RawConvert, Case::RawOwned, Case::RawFetch, Case::AsString,
+constexpr Case allCases[] = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString,
                              Case::Getters};
 
 void registerAll()
@@ -408,10 +417,10 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
     }
 }
 
-/// The four cases side by side, then the ratios as the last lines. The ratio
+/// The table cases side by side, then the ratios as the last lines. A ratio
 /// uses each case's best pass, the one least disturbed by the rest of the
 /// machine; the ratio of the medians follows in parentheses.
-void printSummary(const CollectingReporter& reporter)
+void printSummary(const CollectingReporter& reporter, const std::vector<bench::ValueCase>& values)
 {
     const std::size_t runs = reporter.runsOf(nameOf(Mode::Embedded, Table::Blob, Case::RawConvert));
     if (runs > 1) {
@@ -421,32 +430,35 @@ void printSummary(const CollectingReporter& reporter)
         printTable(reporter, "rows/s", &Rates::best);
     }
     std::printf("\n");
+    // Per value: (to_chars + one string) / asString, so that 1 means equal cost
+    // and above 1 a cheaper asString.
+    for (const bench::ValueCase& value : values) {
+        Rates raw;
+        Rates library;
+        if (reporter.rates(value.toChars, raw) && reporter.rates(value.asString, library)
+            && raw.best > 0.0 && raw.median > 0.0) {
+            std::printf("ratio value asString/to_chars+string [%s]: %.2f (medians %.2f)\n",
+                        value.column.c_str(), library.best / raw.best,
+                        library.median / raw.median);
+        }
+    }
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
-            Rates raw;
-            if (!reporter.rates(nameOf(mode, table, Case::RawConvert), raw) || raw.best <= 0.0
-                || raw.median <= 0.0) {
-                continue;
-            }
-            const std::pair<Case, const char*> library[] = {{Case::AsString, "asString"},
-                                                            {Case::Getters, "getters"}};
-            for (const auto& [c, label] : library) {
-                Rates rates;
-                if (reporter.rates(nameOf(mode, table, c), rates)) {
-                    std::printf("ratio %s/raw [%s, %s]: %.2f (medians %.2f)\n", label,
+            // 3/1 and 4/1, then 3 against the loop that hands nothing out.
+            const std::tuple<Case, Case, const char*> ratios[] = {
+                {Case::AsString, Case::RawConvert, "asString/raw_convert"},
+                {Case::Getters, Case::RawConvert, "getters/raw_convert"},
+                {Case::AsString, Case::RawReuse, "asString/raw_reuse"}};
+            for (const auto& [library, raw, label] : ratios) {
+                Rates of;
+                Rates against;
+                if (reporter.rates(nameOf(mode, table, library), of)
+                    && reporter.rates(nameOf(mode, table, raw), against) && against.best > 0.0
+                    && against.median > 0.0) {
+                    std::printf("ratio %s [%s, %s]: %.2f (medians %.2f)\n", label,
                                 bench::tableLabel(table), bench::modeName(mode),
-                                rates.best / raw.best, rates.median / raw.median);
+                                of.best / against.best, of.median / against.median);
                 }
-            }
-            // The same comparison with a loop that, like asString, hands out a new
-            // string per value.
-            Rates owned;
-            Rates text;
-            if (reporter.rates(nameOf(mode, table, Case::RawOwned), owned) && owned.best > 0.0
-                && owned.median > 0.0 && reporter.rates(nameOf(mode, table, Case::AsString), text)) {
-                std::printf("ratio asString/raw_owned [%s, %s]: %.2f (medians %.2f)\n",
-                            bench::tableLabel(table), bench::modeName(mode),
-                            text.best / owned.best, text.median / owned.median);
             }
         }
     }
@@ -462,6 +474,7 @@ int main(int argc, char** argv)
         return 1;
     }
     registerAll();
+    const std::vector<bench::ValueCase> values = bench::registerValueCases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         bench::dropFixtures();
@@ -472,7 +485,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     bench::dropFixtures();
     std::fflush(stdout);
-    printSummary(reporter);
+    printSummary(reporter, values);
     std::fflush(stdout);
     if (ran == 0) {
         std::fprintf(stderr, "fbquery-bench: no benchmark matched\n");

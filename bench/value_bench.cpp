@@ -1,0 +1,158 @@
+// Cost of one numeric value as text: asString on a fetched column against
+// std::to_chars plus one string construction on the same slot, on the embedded
+// engine. The fetch is done once, outside the timed loop, so only the
+// conversion is measured.
+#include "value_bench.h"
+
+#include "fixture.h"
+
+#include "query/query.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace bench {
+
+namespace {
+
+struct NumericColumn {
+    const char* name;  ///< column of BENCH_PLAIN, also the benchmark's label
+    int type;          ///< type code the column is expected to have
+};
+
+// One per numeric kind the fixture holds: three integer widths, an integer
+// with decimal places (text of a double), and the two floating kinds.
+constexpr NumericColumn numericColumns[] = {
+    {"C_SMALLINT", SQL_SHORT}, {"C_INTEGER", SQL_LONG}, {"C_BIGINT", SQL_INT64},
+    {"C_NUM9_2", SQL_LONG},    {"C_DOUBLE1", SQL_DOUBLE}, {"C_FLOAT", SQL_FLOAT},
+};
+
+template <typename T>
+T slotValue(const char* slot)
+{
+    T value;
+    std::memcpy(&value, slot, sizeof value);
+    return value;
+}
+
+/// What a hand-written loop does with the column: to_chars into a local buffer,
+/// then one std::string of the text.
+std::string toCharsText(const XSQLVAR& column)
+{
+    char buffer[32];
+    char* end = buffer;
+    const char* const slot = column.sqldata;
+    auto scaled = [&column](double value) {
+        for (short place = 0; place > column.sqlscale; --place) {
+            value /= 10.0;
+        }
+        return value;
+    };
+    auto floating = [&buffer](double value) {
+        return std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 21)
+            .ptr;
+    };
+    switch (column.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        const ISC_INT64 stored = (column.sqltype & ~1) == SQL_SHORT ? slotValue<ISC_SHORT>(slot)
+                                 : (column.sqltype & ~1) == SQL_LONG
+                                     ? slotValue<ISC_LONG>(slot)
+                                     : slotValue<ISC_INT64>(slot);
+        end = column.sqlscale < 0 ? floating(scaled(static_cast<double>(stored)))
+                                  : std::to_chars(buffer, buffer + sizeof buffer, stored).ptr;
+        break;
+    }
+    case SQL_FLOAT: end = floating(slotValue<float>(slot)); break;
+    case SQL_DOUBLE: end = floating(slotValue<double>(slot)); break;
+    default: break;
+    }
+    return std::string(buffer, end);
+}
+
+/// A Query holding one fetched row of the column (the 1000th, so that the
+/// values have the fixture's usual length); null with a reason when not.
+std::unique_ptr<Query> fetchedColumn(Database& db, const NumericColumn& column, std::string& error)
+{
+    auto query = std::make_unique<Query>();
+    const std::string sql = std::string("select ") + column.name
+                            + " from BENCH_PLAIN order by C_INTEGER rows 1000 to 1000";
+    if (query->init(db.statusVector, db) || query->execute(sql) || !query->fetch()) {
+        error = sql + ": " + statusText(db.statusVector);
+        return nullptr;
+    }
+    if ((query->sqlda->sqlvar[0].sqltype & ~1) != column.type) {
+        error = std::string(column.name) + " has another type code";
+        return nullptr;
+    }
+    if (query->asString(0) != toCharsText(query->sqlda->sqlvar[0])) {
+        error = std::string(column.name) + ": asString and to_chars give different text";
+        return nullptr;
+    }
+    return query;
+}
+
+/// Ends what Query leaves to its caller: its statement and transaction.
+void release(Database& db, Query& query)
+{
+    query.close();
+    isc_dsql_free_statement(db.statusVector, &query.stmtHandle, DSQL_drop);
+    if (query.trHandle != 0) {
+        isc_commit_transaction(db.statusVector, &query.trHandle);
+    }
+}
+
+void valueCase(benchmark::State& state, const NumericColumn& column, bool library)
+{
+    std::string error;
+    Database* const db = fixtureDatabase(Mode::Embedded, error);
+    std::unique_ptr<Query> query = db != nullptr ? fetchedColumn(*db, column, error) : nullptr;
+    if (query == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    XSQLVAR* const entry = &query->sqlda->sqlvar[0];
+    std::size_t chars = 0;
+    if (library) {
+        for (auto _ : state) {
+            chars += query->asString(0).size();
+        }
+    } else {
+        for (auto _ : state) {
+            // Read the slot afresh each time, as asString does.
+            benchmark::DoNotOptimize(entry->sqldata);
+            chars += toCharsText(*entry).size();
+        }
+    }
+    benchmark::DoNotOptimize(chars);
+    state.counters["values/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    release(*db, *query);
+}
+
+}  // namespace
+
+std::vector<ValueCase> registerValueCases()
+{
+    std::vector<ValueCase> cases;
+    for (const NumericColumn& column : numericColumns) {
+        for (const bool library : {false, true}) {
+            const std::string name = std::string(library ? "value_asString/" : "value_to_chars/")
+                                     + column.name;
+            benchmark::RegisterBenchmark(name.c_str(), [&column, library](benchmark::State& s) {
+                valueCase(s, column, library);
+            });
+            if (library) {
+                cases.push_back({column.name, "value_to_chars/" + std::string(column.name), name});
+            }
+        }
+    }
+    return cases;
+}
+
+}  // namespace bench
