@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and runs them: rows/s of the raw
 # ISC loop and of the library on the embedded engine and over TCP, the
-# library-to-raw ratios, then the demo's peak RSS against an attach-only probe.
+# library-to-raw ratios, then the demo's peak RSS against two baselines.
 #
 # Usage: scripts/bench.sh [--smoke] [extra fbquery-bench arguments...]
 #   --smoke  2000 rows and a minimal run time, so that CI keeps the benchmarks
@@ -35,17 +35,56 @@ fi
 
 "$build/bench/fbquery-bench" "${bench_args[@]}" "$@"
 
-# Peak RSS: the demo against a program that only attaches and detaches, both on
-# the same sample database on the embedded engine.
+# Peak RSS of the demo against two baselines on the same sample database: a
+# program that only attaches and detaches, and one doing the demo's database
+# work straight through the client API (bench/rss_probe.cpp). On the embedded
+# engine, then over TCP against the server (as SYSDBA, on a copy of the sample
+# that the server's user owns).
 work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-rss-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
 export FIREBIRD_LOCK=$work/fb-lock
 mkdir -p "$FIREBIRD_LOCK"
 "$root/scripts/make-sample-db.sh" "$work/vesk.fdb" VESK >/dev/null
+mkdir "$work/server"
+cp "$work/vesk.fdb" "$work/server/vesk.fdb"
+chown -R firebird:firebird "$work/server"
+
+password_file=${FBQUERY_SERVER_PASSWORD_FILE:-/etc/firebird/3.0/SYSDBA.password}
+server_password=$(sed -n 's/^[[:space:]]*ISC_PASSWORD=//p' "$password_file" | tail -n 1 | tr -d "\"'")
+
+# Prints the peak RSS in kB of one run; the command's own output is not wanted
+# here, but what it says on stderr is shown when the run fails.
+peak_kb() {
+    local report
+    if ! report=$("$build/bench/fbquery-peak-rss" rss "$@" </dev/null 2>&1 >/dev/null); then
+        echo "bench: failed: $1: $report" >&2
+        return 1
+    fi
+    sed -n 's/^peak RSS \[rss\]: \([0-9]*\) kB$/\1/p' <<<"$report"
+}
+
+# The least of five interleaved runs of each.
+measure() {
+    local mode=$1 user=$2 password=$3 database=$4
+    local attach=0 raw=0 demo=0 kb run
+    for run in 1 2 3 4 5; do
+        kb=$(peak_kb "$build/bench/fbquery-rss-probe" "$user" "$password" "$database")
+        if ((run == 1 || kb < attach)); then attach=$kb; fi
+        kb=$(peak_kb "$build/bench/fbquery-rss-probe" "$user" "$password" "$database" --raw-demo)
+        if ((run == 1 || kb < raw)); then raw=$kb; fi
+        kb=$(peak_kb "$build/demo/fbquery-demo" "$user" "$password" "$database")
+        if ((run == 1 || kb < demo)); then demo=$kb; fi
+    done
+    printf '%-9s %14s %16s %12s %16s %14s\n' "$mode" "$attach" "$raw" "$demo" \
+        "$((demo - attach))" "$((demo - raw))"
+}
+
 echo
-"$build/bench/fbquery-peak-rss" "attach and detach only" \
-    "$build/bench/fbquery-rss-probe" VESK "" "$work/vesk.fdb" 2>&1
-# The wrapper reports on stderr; the demo's listing is not wanted here.
-"$build/bench/fbquery-peak-rss" "fbquery-demo" \
-    "$build/demo/fbquery-demo" VESK "" "$work/vesk.fdb" </dev/null 2>&1 >"$work/demo.out"
+echo "peak RSS, kB (best of 5 runs each)"
+printf '%-9s %14s %16s %12s %16s %14s\n' mode "attach only" "raw demo work" "fbquery-demo" \
+    "demo - attach" "demo - raw"
+measure embedded VESK "" "$work/vesk.fdb"
+measure tcp SYSDBA "$server_password" "${FBQUERY_SERVER_HOST:-localhost}:$work/server/vesk.fdb"
+echo
 "$build/bench/fbquery-rss-probe" VESK "" "$work/vesk.fdb" --query "select * from VESK"
