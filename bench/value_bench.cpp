@@ -118,15 +118,21 @@ void valueCase(benchmark::State& state, const NumericColumn& column, bool librar
     }
     XSQLVAR* const entry = &query->sqlda->sqlvar[0];
     std::size_t chars = 0;
+    // Each string's bytes are handed to the optimiser as used, so that neither
+    // side's allocation can be elided.
     if (library) {
         for (auto _ : state) {
-            chars += query->asString(0).size();
+            const std::string text = query->asString(0);
+            benchmark::DoNotOptimize(text.data());
+            chars += text.size();
         }
     } else {
         for (auto _ : state) {
             // Read the slot afresh each time, as asString does.
             benchmark::DoNotOptimize(entry->sqldata);
-            chars += toCharsText(*entry).size();
+            const std::string text = toCharsText(*entry);
+            benchmark::DoNotOptimize(text.data());
+            chars += text.size();
         }
     }
     benchmark::DoNotOptimize(chars);
