@@ -2,8 +2,8 @@
 #include "raw_cursor.h"
 
 #include "fixture.h"
+#include "raw_text.h"
 
-#include <charconv>
 #include <cstring>
 #include <ctime>
 
@@ -25,24 +25,6 @@ T readSlot(const char* slot)
     T value;
     std::memcpy(&value, slot, sizeof value);
     return value;
-}
-
-char* putInt(char* out, long long value)
-{
-    return std::to_chars(out, out + 24, value).ptr;
-}
-
-char* putDouble(char* out, double value)
-{
-    return std::to_chars(out, out + 32, value, std::chars_format::general, 21).ptr;
-}
-
-char* putScaled(char* out, double value, short scale)
-{
-    for (short place = 0; place > scale; --place) {
-        value /= 10.0;
-    }
-    return putDouble(out, value);
 }
 
 char* putDate(char* out, const std::tm& t)

@@ -5,12 +5,12 @@
 #include "value_bench.h"
 
 #include "fixture.h"
+#include "raw_text.h"
 
 #include "query/query.h"
 
 #include <benchmark/benchmark.h>
 
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,33 +43,25 @@ T slotValue(const char* slot)
 /// then one std::string of the text.
 std::string toCharsText(const XSQLVAR& column)
 {
-    char buffer[32];
+    char buffer[rawTextRoom];
     char* end = buffer;
     const char* const slot = column.sqldata;
-    auto scaled = [&column](double value) {
-        for (short place = 0; place > column.sqlscale; --place) {
-            value /= 10.0;
-        }
-        return value;
-    };
-    auto floating = [&buffer](double value) {
-        return std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 21)
-            .ptr;
-    };
     switch (column.sqltype & ~1) {
     case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64: {
-        const ISC_INT64 stored = (column.sqltype & ~1) == SQL_SHORT ? slotValue<ISC_SHORT>(slot)
-                                 : (column.sqltype & ~1) == SQL_LONG
-                                     ? slotValue<ISC_LONG>(slot)
-                                     : slotValue<ISC_INT64>(slot);
-        end = column.sqlscale < 0 ? floating(scaled(static_cast<double>(stored)))
-                                  : std::to_chars(buffer, buffer + sizeof buffer, stored).ptr;
+        end = column.sqlscale < 0 ? putScaled(buffer, slotValue<ISC_SHORT>(slot), column.sqlscale)
+                                  : putInt(buffer, slotValue<ISC_SHORT>(slot));
         break;
-    }
-    case SQL_FLOAT: end = floating(slotValue<float>(slot)); break;
-    case SQL_DOUBLE: end = floating(slotValue<double>(slot)); break;
+    case SQL_LONG:
+        end = column.sqlscale < 0 ? putScaled(buffer, slotValue<ISC_LONG>(slot), column.sqlscale)
+                                  : putInt(buffer, slotValue<ISC_LONG>(slot));
+        break;
+    case SQL_INT64:
+        end = column.sqlscale < 0
+                  ? putScaled(buffer, static_cast<double>(slotValue<ISC_INT64>(slot)), column.sqlscale)
+                  : putInt(buffer, slotValue<ISC_INT64>(slot));
+        break;
+    case SQL_FLOAT: end = putDouble(buffer, slotValue<float>(slot)); break;
+    case SQL_DOUBLE: end = putDouble(buffer, slotValue<double>(slot)); break;
     default: break;
     }
     return std::string(buffer, end);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace platform {
 
@@ -20,8 +21,11 @@ inline constexpr std::size_t floatingTextRoom = 32;
 
 /// Writes value in base 10 ("-" first when negative, no padding) at out and
 /// returns the end of the text; no terminator. out holds integerTextRoom bytes.
-inline char* integerText(std::int64_t value, char* out)
+/// A template, so that a 16- or 32-bit value is converted at its own width.
+template <typename Integer>
+inline char* integerText(Integer value, char* out)
 {
+    static_assert(std::is_integral_v<Integer> && sizeof(Integer) <= sizeof(std::int64_t));
     return std::to_chars(out, out + integerTextRoom, value).ptr;
 }
 

@@ -75,7 +75,8 @@ double scaled(ISC_INT64 stored, short scale)
 // into the string handed out. Forced inline: this is all asString does for a
 // number, and a call per value shows in its cost.
 
-[[gnu::always_inline]] inline std::string integerString(ISC_INT64 value)
+template <typename Integer>
+[[gnu::always_inline]] inline std::string integerString(Integer value)
 {
     char buffer[platform::integerTextRoom];
     return std::string(buffer, platform::integerText(value, buffer));
@@ -88,7 +89,8 @@ double scaled(ISC_INT64 stored, short scale)
 }
 
 /// An SQL_SHORT, SQL_LONG or SQL_INT64 value as text: scaled ones as double.
-[[gnu::always_inline]] inline std::string integerColumnString(ISC_INT64 stored, short scale)
+template <typename Stored>
+[[gnu::always_inline]] inline std::string integerColumnString(Stored stored, short scale)
 {
     return scale < 0 ? floatingString(scaled(stored, scale)) : integerString(stored);
 }

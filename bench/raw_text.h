@@ -1,0 +1,32 @@
+// The hand-written loop's number text: std::to_chars, as the library's is, so
+// that both sides write the same characters at the same cost.
+#pragma once
+
+#include <charconv>
+
+namespace bench {
+
+/// Room any of these writes at most.
+inline constexpr int rawTextRoom = 32;
+
+inline char* putInt(char* out, long long value)
+{
+    return std::to_chars(out, out + rawTextRoom, value).ptr;
+}
+
+/// 21 significant digits in the general notation, as C's "%.21g".
+inline char* putDouble(char* out, double value)
+{
+    return std::to_chars(out, out + rawTextRoom, value, std::chars_format::general, 21).ptr;
+}
+
+/// A stored integer with decimal places: divided by 10.0 once per place.
+inline char* putScaled(char* out, double value, short scale)
+{
+    for (short place = 0; place > scale; --place) {
+        value /= 10.0;
+    }
+    return putDouble(out, value);
+}
+
+}  // namespace bench
