@@ -1,5 +1,7 @@
-// Link-time wrappers (-Wl,--wrap=<call>) around the client calls the library
-// makes: they count, fail on request, and otherwise forward to the real call.
+// Link-time wrappers (-Wl,--wrap=<call>) around the calls of
+// support/client_calls.def: they count, fail on request, and otherwise forward
+// to the real call. The plain ones are generated from the list; those that do
+// more (capture, record, script, the variadic start) are written out here.
 #include "client_faults.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,22 @@ bool isFakeBlob(const isc_blob_handle* blob)
     return s.fakeHandleLive;
 }
 
+// isc_close_blob and isc_cancel_blob: an armed failure, else the made-up
+// handle ends without the client, else the real call.
+ISC_STATUS endBlob(ClientCall call, ISC_STATUS* status, isc_blob_handle* blob,
+                   ISC_STATUS (*real)(ISC_STATUS*, isc_blob_handle*))
+{
+    ISC_STATUS code = 0;
+    if (shouldFail(call, code)) {
+        return report(status, code);
+    }
+    if (isFakeBlob(blob)) {
+        *blob = 0;
+        return report(status, 0);
+    }
+    return real(status, blob);
+}
+
 class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { faults::reset(); }
 };
@@ -104,12 +122,11 @@ class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
 const char* callName(ClientCall call)
 {
     static const char* const names[clientCallCount] = {
-        "isc_attach_database", "isc_detach_database", "isc_vax_integer", "isc_free",
-        "isc_dsql_allocate_statement", "isc_dsql_free_statement", "isc_start_transaction",
-        "isc_dsql_prepare", "isc_dsql_describe", "isc_dsql_execute", "isc_commit_transaction",
-        "isc_dsql_fetch", "isc_open_blob", "isc_get_segment", "isc_close_blob",
-        "isc_cancel_blob", "isc_decode_timestamp", "isc_decode_sql_date",
-        "isc_decode_sql_time", "malloc", "realloc", "free"};
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, ...) \
+    FBQUERY_IF_COUNTED(wrapper, #name, )
+#include "client_calls.def"
+#undef FBQUERY_CLIENT_CALL
+    };
     return names[static_cast<int>(call)];
 }
 
@@ -139,32 +156,15 @@ int calls(ClientCall call)
 
 void failCall(ClientCall call, ISC_STATUS code, int nth, int times)
 {
-    switch (call) {
-    case ClientCall::VaxInteger:
-    case ClientCall::Free:
-    case ClientCall::FreeMemory:
-    case ClientCall::DecodeTimestamp:
-    case ClientCall::DecodeSqlDate:
-    case ClientCall::DecodeSqlTime:
+    static const bool canFail[clientCallCount] = {
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, ...) \
+    FBQUERY_IF_COUNTED(wrapper, FBQUERY_BY_FAILURE(failure, true, true, false), )
+#include "client_calls.def"
+#undef FBQUERY_CLIENT_CALL
+    };
+    if (!canFail[static_cast<int>(call)]) {
         ADD_FAILURE() << callName(call) << " reports no status and cannot be failed";
         return;
-    case ClientCall::AttachDatabase:
-    case ClientCall::DetachDatabase:
-    case ClientCall::AllocateStatement:
-    case ClientCall::FreeStatement:
-    case ClientCall::StartTransaction:
-    case ClientCall::Prepare:
-    case ClientCall::Describe:
-    case ClientCall::Execute:
-    case ClientCall::Commit:
-    case ClientCall::Fetch:
-    case ClientCall::OpenBlob:
-    case ClientCall::GetSegment:
-    case ClientCall::CloseBlob:
-    case ClientCall::CancelBlob:
-    case ClientCall::Malloc:
-    case ClientCall::Realloc:
-        break;
     }
     State& s = state();
     const std::lock_guard<std::mutex> lock(s.mutex);
@@ -248,34 +248,28 @@ using fbtest::shouldFail;
 
 extern "C" {
 
-ISC_STATUS __real_isc_attach_database(ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*,
-                                      short, const ISC_SCHAR*);
-ISC_STATUS __real_isc_detach_database(ISC_STATUS*, isc_db_handle*);
-ISC_LONG __real_isc_vax_integer(const ISC_SCHAR*, short);
-ISC_LONG __real_isc_free(ISC_SCHAR*);
-ISC_STATUS __real_isc_dsql_allocate_statement(ISC_STATUS*, isc_db_handle*, isc_stmt_handle*);
-ISC_STATUS __real_isc_dsql_free_statement(ISC_STATUS*, isc_stmt_handle*, unsigned short);
-ISC_STATUS __real_isc_start_transaction(ISC_STATUS*, isc_tr_handle*, short, ...);
-ISC_STATUS __real_isc_dsql_prepare(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
-                                   const ISC_SCHAR*, unsigned short, XSQLDA*);
-ISC_STATUS __real_isc_dsql_describe(ISC_STATUS*, isc_stmt_handle*, unsigned short, XSQLDA*);
-ISC_STATUS __real_isc_dsql_execute(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
-                                   const XSQLDA*);
-ISC_STATUS __real_isc_commit_transaction(ISC_STATUS*, isc_tr_handle*);
-ISC_STATUS __real_isc_dsql_fetch(ISC_STATUS*, isc_stmt_handle*, unsigned short, const XSQLDA*);
-ISC_STATUS __real_isc_open_blob(ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*,
-                                ISC_QUAD*);
-ISC_STATUS __real_isc_get_segment(ISC_STATUS*, isc_blob_handle*, unsigned short*, unsigned short,
-                                  ISC_SCHAR*);
-ISC_STATUS __real_isc_close_blob(ISC_STATUS*, isc_blob_handle*);
-ISC_STATUS __real_isc_cancel_blob(ISC_STATUS*, isc_blob_handle*);
-void __real_isc_decode_timestamp(const ISC_TIMESTAMP*, void*);
-void __real_isc_decode_sql_date(const ISC_DATE*, void*);
-void __real_isc_decode_sql_time(const ISC_TIME*, void*);
-void* __real_malloc(std::size_t);
-void* __real_calloc(std::size_t, std::size_t);
-void* __real_realloc(void*, std::size_t);
-void __real_free(void*);
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, parameters, \
+                            arguments)                                                        \
+    FBQUERY_IF_WRAPPED(wrapper, result __real_##name parameters;)
+#include "client_calls.def"
+#undef FBQUERY_CLIENT_CALL
+
+// The plain wrappers: count, fail on request when the call reports a status, forward.
+#define FBQUERY_FORWARD_status(enumerator)          \
+    ISC_STATUS code = 0;                            \
+    if (shouldFail(ClientCall::enumerator, code)) { \
+        return report(status, code);                \
+    }
+#define FBQUERY_FORWARD_none(enumerator) fbtest::countOnly(ClientCall::enumerator);
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, parameters, \
+                            arguments)                                                        \
+    FBQUERY_IF_GENERATED(wrapper, result __wrap_##name parameters {                           \
+        FBQUERY_FORWARD_##failure(enumerator) return __real_##name arguments;                 \
+    })
+#include "client_calls.def"
+#undef FBQUERY_CLIENT_CALL
+#undef FBQUERY_FORWARD_status
+#undef FBQUERY_FORWARD_none
 
 ISC_STATUS __wrap_isc_attach_database(ISC_STATUS* status, short pathLength, const ISC_SCHAR* path,
                                       isc_db_handle* db, short dpbLength, const ISC_SCHAR* dpb)
@@ -298,21 +292,6 @@ ISC_STATUS __wrap_isc_attach_database(ISC_STATUS* status, short pathLength, cons
     return __real_isc_attach_database(status, pathLength, path, db, dpbLength, dpb);
 }
 
-ISC_STATUS __wrap_isc_detach_database(ISC_STATUS* status, isc_db_handle* db)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::DetachDatabase, code)) {
-        return report(status, code);
-    }
-    return __real_isc_detach_database(status, db);
-}
-
-ISC_LONG __wrap_isc_vax_integer(const ISC_SCHAR* bytes, short length)
-{
-    fbtest::countOnly(ClientCall::VaxInteger);
-    return __real_isc_vax_integer(bytes, length);
-}
-
 ISC_LONG __wrap_isc_free(ISC_SCHAR* block)
 {
     if (fbtest::tracked()) {
@@ -322,26 +301,6 @@ ISC_LONG __wrap_isc_free(ISC_SCHAR* block)
     }
     fbtest::countOnly(ClientCall::Free);
     return __real_isc_free(block);
-}
-
-ISC_STATUS __wrap_isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_handle* db,
-                                              isc_stmt_handle* stmt)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::AllocateStatement, code)) {
-        return report(status, code);
-    }
-    return __real_isc_dsql_allocate_statement(status, db, stmt);
-}
-
-ISC_STATUS __wrap_isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                          unsigned short option)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::FreeStatement, code)) {
-        return report(status, code);
-    }
-    return __real_isc_dsql_free_statement(status, stmt, option);
 }
 
 // isc_start_transaction is variadic and a va_list cannot be handed on, so this
@@ -360,56 +319,6 @@ ISC_STATUS __wrap_isc_start_transaction(ISC_STATUS* status, isc_tr_handle* tr, s
         return report(status, isc_wish_list);
     }
     return __real_isc_start_transaction(status, tr, count, db, tpbLength, tpb);
-}
-
-ISC_STATUS __wrap_isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr, isc_stmt_handle* stmt,
-                                   unsigned short sqlLength, const ISC_SCHAR* sql,
-                                   unsigned short dialect, XSQLDA* sqlda)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::Prepare, code)) {
-        return report(status, code);
-    }
-    return __real_isc_dsql_prepare(status, tr, stmt, sqlLength, sql, dialect, sqlda);
-}
-
-ISC_STATUS __wrap_isc_dsql_describe(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                    unsigned short version, XSQLDA* sqlda)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::Describe, code)) {
-        return report(status, code);
-    }
-    return __real_isc_dsql_describe(status, stmt, version, sqlda);
-}
-
-ISC_STATUS __wrap_isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* tr, isc_stmt_handle* stmt,
-                                   unsigned short version, const XSQLDA* sqlda)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::Execute, code)) {
-        return report(status, code);
-    }
-    return __real_isc_dsql_execute(status, tr, stmt, version, sqlda);
-}
-
-ISC_STATUS __wrap_isc_commit_transaction(ISC_STATUS* status, isc_tr_handle* tr)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::Commit, code)) {
-        return report(status, code);
-    }
-    return __real_isc_commit_transaction(status, tr);
-}
-
-ISC_STATUS __wrap_isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                 unsigned short version, const XSQLDA* sqlda)
-{
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::Fetch, code)) {
-        return report(status, code);
-    }
-    return __real_isc_dsql_fetch(status, stmt, version, sqlda);
 }
 
 ISC_STATUS __wrap_isc_open_blob(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
@@ -462,46 +371,12 @@ ISC_STATUS __wrap_isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob,
 
 ISC_STATUS __wrap_isc_close_blob(ISC_STATUS* status, isc_blob_handle* blob)
 {
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::CloseBlob, code)) {
-        return report(status, code);
-    }
-    if (fbtest::isFakeBlob(blob)) {
-        *blob = 0;
-        return report(status, 0);
-    }
-    return __real_isc_close_blob(status, blob);
+    return fbtest::endBlob(ClientCall::CloseBlob, status, blob, __real_isc_close_blob);
 }
 
 ISC_STATUS __wrap_isc_cancel_blob(ISC_STATUS* status, isc_blob_handle* blob)
 {
-    ISC_STATUS code = 0;
-    if (shouldFail(ClientCall::CancelBlob, code)) {
-        return report(status, code);
-    }
-    if (fbtest::isFakeBlob(blob)) {
-        *blob = 0;
-        return report(status, 0);
-    }
-    return __real_isc_cancel_blob(status, blob);
-}
-
-void __wrap_isc_decode_timestamp(const ISC_TIMESTAMP* value, void* time)
-{
-    fbtest::countOnly(ClientCall::DecodeTimestamp);
-    __real_isc_decode_timestamp(value, time);
-}
-
-void __wrap_isc_decode_sql_date(const ISC_DATE* value, void* time)
-{
-    fbtest::countOnly(ClientCall::DecodeSqlDate);
-    __real_isc_decode_sql_date(value, time);
-}
-
-void __wrap_isc_decode_sql_time(const ISC_TIME* value, void* time)
-{
-    fbtest::countOnly(ClientCall::DecodeSqlTime);
-    __real_isc_decode_sql_time(value, time);
+    return fbtest::endBlob(ClientCall::CancelBlob, status, blob, __real_isc_cancel_blob);
 }
 
 void* __wrap_malloc(std::size_t size)
@@ -513,8 +388,7 @@ void* __wrap_malloc(std::size_t size)
     return __real_malloc(size);
 }
 
-// The compiler may turn malloc followed by a zeroing memset into one calloc
-// (GCC does so under AddressSanitizer), so calloc counts and fails as malloc.
+// Counts and fails as malloc, which compilers may turn into calloc.
 void* __wrap_calloc(std::size_t count, std::size_t size)
 {
     ISC_STATUS unused = 0;

@@ -2,9 +2,9 @@
  * @file client_faults.h
  * @brief The seam between the test binaries and libfbclient.
  *
- * Every test executable is linked with `-Wl,--wrap=<call>` for each client call
- * the library makes (see tests/CMakeLists.txt), so those calls land in the
- * wrappers of client_faults.cpp. A wrapper counts the call, may fail it on
+ * Every test executable is linked with `-Wl,--wrap=<call>` for each call of
+ * support/client_calls.def (see tests/CMakeLists.txt), so those calls land in
+ * the wrappers of client_faults.cpp. A wrapper counts the call, may fail it on
  * request, and otherwise forwards it unchanged to the real client library.
  * The state is reset before every test by a gtest listener.
  *
@@ -14,40 +14,34 @@
  */
 #pragma once
 
+#include "client_calls.h"
+
 #include <ibase.h>
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace fbtest {
 
-/// The interposed calls.
+/// The interposed calls: one per entry of support/client_calls.def with a
+/// counter of its own (calloc counts as Malloc; isc_expand_dpb is not wrapped).
 enum class ClientCall : int {
-    AttachDatabase,
-    DetachDatabase,
-    VaxInteger,
-    Free,  ///< isc_free
-    AllocateStatement,
-    FreeStatement,
-    StartTransaction,
-    Prepare,
-    Describe,
-    Execute,
-    Commit,
-    Fetch,
-    OpenBlob,
-    GetSegment,
-    CloseBlob,
-    CancelBlob,
-    DecodeTimestamp,
-    DecodeSqlDate,
-    DecodeSqlTime,
-    Malloc,     ///< C malloc, and calloc, which compilers make of malloc + memset
-    Realloc,    ///< C realloc
-    FreeMemory  ///< C free
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...) \
+    FBQUERY_IF_COUNTED(wrapper, enumerator, )
+#include "client_calls.def"
+#undef FBQUERY_CLIENT_CALL
 };
-inline constexpr int clientCallCount = static_cast<int>(ClientCall::FreeMemory) + 1;
+
+/// Every ClientCall, in the order of the list.
+inline constexpr ClientCall allClientCalls[] = {
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...) \
+    FBQUERY_IF_COUNTED(wrapper, ClientCall::enumerator, )
+#include "client_calls.def"
+#undef FBQUERY_CLIENT_CALL
+};
+inline constexpr int clientCallCount = static_cast<int>(std::size(allClientCalls));
 
 /// The C name of a call, e.g. "isc_dsql_fetch".
 const char* callName(ClientCall call);
@@ -73,7 +67,8 @@ int calls(ClientCall call);
  * Call number `nth` from now (1 = the next one) and the `times - 1` after it
  * fill the status vector with {isc_arg_gds, code, isc_arg_end} and return code.
  * For Malloc and Realloc the failing calls return null instead (code unused).
- * Not for VaxInteger, Free, FreeMemory and the decode calls, which report nothing.
+ * Not for the calls that report nothing (failure `none` in client_calls.def:
+ * VaxInteger, Free, FreeMemory, the decode calls, Interpret, SqlState).
  */
 void failCall(ClientCall call, ISC_STATUS code, int nth = 1, int times = 1);
 
