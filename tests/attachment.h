@@ -12,8 +12,11 @@
 
 #include "client_faults.h"
 #include "connection/database.h"
+#include "database_admin.h"
 #include "fixture.h"
 #include "query/query.h"
+#include "query_ending.h"
+#include "query_operations.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -35,24 +38,19 @@ public:
 
     ~Attachment() { finish(); }
 
-    /// Rolls back what each query left open, drops its statement, destroys the
-    /// queries and detaches. The library leaves transactions open and statements
+    /// Drops each query's statement and rolls back what it left open, destroys
+    /// the queries and detaches. The library leaves transactions open and statements
     /// allocated; either would keep the test database from being dropped, so a
     /// fixture calls this before its database goes.
     void finish()
     {
         const faults::Untracked untracked;
-        ISC_STATUS_ARRAY scratch{};
         for (auto& query : queries_) {
-            if (query->trHandle != 0) {
-                isc_rollback_transaction(scratch, &query->trHandle);
-            }
-            if (query->stmtHandle != 0) {
-                isc_dsql_free_statement(scratch, &query->stmtHandle, DSQL_drop);
-            }
+            support::endQuery(*query, support::TransactionEnd::Rollback);
         }
         queries_.clear();
         if (database_.dbHandle != 0) {
+            ISC_STATUS_ARRAY scratch{};
             isc_detach_database(scratch, &database_.dbHandle);
         }
     }
@@ -116,16 +114,9 @@ inline std::optional<long long> committedScalar(const ScratchDatabase& database,
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    for (const auto& [item, text] : {std::pair{isc_dpb_user_name, &database.user()},
-                                     std::pair{isc_dpb_password, &database.password()}}) {
-        dpb += static_cast<char>(item);
-        dpb += static_cast<char>(text->size());
-        dpb += *text;
-    }
     std::optional<long long> result;
-    if (isc_attach_database(status, 0, database.path().c_str(), &db,
-                            static_cast<short>(dpb.size()), dpb.data()) != 0) {
+    if (!support::attachDatabase(database.path(), database.user(), database.password(), db,
+                                 status)) {
         ADD_FAILURE() << "cannot attach for " << sql << ": " << statusText(status);
         return result;
     }
@@ -256,39 +247,21 @@ inline void expectIndexRejected(Query& query, int index)
 {
     const std::string count = std::to_string(query.columnCount());
     const std::string wanted = std::to_string(index);
-    const auto check = [&](const char* operation, auto&& call) {
+    for (const support::IndexOperation& operation : support::indexOperations) {
         try {
-            call();
-            ADD_FAILURE() << operation << "(" << index << ") did not throw";
+            operation.call(query, index);
+            ADD_FAILURE() << operation.name << "(" << index << ") did not throw";
         } catch (const std::out_of_range& e) {
             const std::string message = e.what();
             EXPECT_NE(message.find(wanted), std::string::npos)
-                << operation << ": " << message << " does not name index " << index;
+                << operation.name << ": " << message << " does not name index " << index;
             EXPECT_NE(message.find(count), std::string::npos)
-                << operation << ": " << message << " does not name the count " << count;
+                << operation.name << ": " << message << " does not name the count " << count;
         } catch (const std::exception& e) {
-            ADD_FAILURE() << operation << "(" << index << ") threw " << e.what()
+            ADD_FAILURE() << operation.name << "(" << index << ") threw " << e.what()
                           << " instead of std::out_of_range";
         }
-    };
-    check("columnType", [&] { query.columnType(index); });
-    check("quoteFor", [&] { query.quoteFor(index); });
-    check("isNumeric", [&] { query.isNumeric(index); });
-    check("displaySize", [&] { query.displaySize(index); });
-    check("columnName", [&] { query.columnName(index); });
-    check("getText", [&] { query.getText(index); });
-    check("getVarchar", [&] { query.getVarchar(index); });
-    check("getShort", [&] { query.getShort(index); });
-    check("getLong", [&] { query.getLong(index); });
-    check("getInt64", [&] { query.getInt64(index); });
-    check("getFloat", [&] { query.getFloat(index); });
-    check("getDouble", [&] { query.getDouble(index); });
-    check("getTimestamp", [&] { query.getTimestamp(index); });
-    check("getDate", [&] { query.getDate(index); });
-    check("getTime", [&] { query.getTime(index); });
-    check("getBlob", [&] { query.getBlob(index); });
-    check("getArray", [&] { query.getArray(index); });
-    check("asString", [&] { query.asString(index); });
+    }
 }
 
 }  // namespace fbtest

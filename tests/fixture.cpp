@@ -2,6 +2,9 @@
 #include "fixture.h"
 
 #include "client_faults.h"
+#include "database_admin.h"
+#include "environment.h"
+#include "status_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,61 +14,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace fbtest {
 namespace {
 
-constexpr const char* defaultPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
 // The server's view of its folder; the server runs on this machine as user
 // firebird, so the folder is world-writable and sticky like /tmp.
 constexpr const char* serverFolder = "/tmp/fbquery-server-tests";
 constexpr const char* embeddedPassword = "embedded";
 constexpr short dialect = 3;
+constexpr int pageSize = 4096;
 
-std::string environment(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-// The ISC_PASSWORD value of the Debian password file, without quotes.
 std::string serverPassword()
 {
-    const std::string file = environment("FBQUERY_SERVER_PASSWORD_FILE", defaultPasswordFile);
-    std::ifstream in(file);
-    if (!in) {
-        ADD_FAILURE() << "cannot read the SYSDBA password file " << file
-                      << " (set FBQUERY_SERVER_PASSWORD_FILE; server tests need it)";
-        return {};
+    std::string password;
+    std::string error;
+    if (!support::readSysdbaPassword(support::passwordFile(), password, error)) {
+        ADD_FAILURE() << error << "; server tests need it";
     }
-    const std::string key = "ISC_PASSWORD=";
-    for (std::string line; std::getline(in, line);) {
-        line = trimmed(line);
-        if (line.compare(0, key.size(), key) != 0) {
-            continue;
-        }
-        std::string value = trimmed(line.substr(key.size()));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
-        if (!value.empty()) {
-            return value;
-        }
-    }
-    ADD_FAILURE() << "no ISC_PASSWORD line in " << file;
-    return {};
+    return password;
 }
 
 void ensureFolder(const std::string& folder)
@@ -78,19 +45,6 @@ void ensureFolder(const std::string& folder)
 std::string embeddedFolder()
 {
     return std::filesystem::temp_directory_path().string() + "/fbquery-embedded-tests";
-}
-
-// SQL string literal.
-std::string sqlLiteral(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text) {
-        out += c;
-        if (c == '\'') {
-            out += '\'';
-        }
-    }
-    return out + "'";
 }
 
 // The file behind a connection string: the part after "host:" for the server.
@@ -143,7 +97,7 @@ struct Session {
 
 bool isServer()
 {
-    const std::string target = environment("FBQUERY_TEST_TARGET", "embedded");
+    const std::string target = support::environmentOr("FBQUERY_TEST_TARGET", "embedded");
     if (target == "server") {
         return true;
     }
@@ -163,27 +117,15 @@ Credentials credentials()
 
 std::string statusText(const ISC_STATUS* status)
 {
-    std::string text;
-    if (status == nullptr) {
-        return text;
-    }
-    const ISC_STATUS* cursor = status;
-    char message[1024];
-    while (fb_interpret(message, sizeof message, &cursor) > 0) {
-        if (!text.empty()) {
-            text += '\n';
-        }
-        text += message;
-    }
-    return text;
+    const faults::Untracked untracked;
+    return support::statusText(status);
 }
 
 std::string databaseLocation(const std::string& fileName)
 {
     if (isServer()) {
         ensureFolder(serverFolder);
-        return environment("FBQUERY_SERVER_HOST", "localhost") + ":" + serverFolder + "/" +
-               fileName;
+        return support::serverHost() + ":" + serverFolder + "/" + fileName;
     }
     const std::string folder = embeddedFolder();
     ensureFolder(folder);
@@ -219,14 +161,7 @@ ScratchDatabase::ScratchDatabase(std::string location, Credentials owner)
 {
     const faults::Untracked untracked;
     removeFile(localFile(location_));
-    const std::string sql = "CREATE DATABASE " + sqlLiteral(location_) + " USER " +
-                            sqlLiteral(owner_.user) + " PASSWORD " + sqlLiteral(owner_.password) +
-                            " PAGE_SIZE 4096 DEFAULT CHARACTER SET NONE";
-    ISC_STATUS_ARRAY status{};
-    Session session;
-    if (isc_dsql_execute_immediate(status, &session.db, &session.tr, 0, sql.c_str(), dialect,
-                                   nullptr) != 0) {
-        error_ = describeFailure("cannot create database " + location_, status);
+    if (!support::createDatabase(location_, owner_.user, owner_.password, pageSize, error_)) {
         ADD_FAILURE() << error_;
         return;
     }
@@ -244,8 +179,9 @@ ScratchDatabase::~ScratchDatabase()
         // Fails while a test still holds an attachment; the file goes anyway.
         ISC_STATUS_ARRAY status{};
         Session session;
+        std::string ignored;
         if (attach(status, &session.db)) {
-            isc_drop_database(status, &session.db);
+            support::dropDatabase(session.db, ignored);
         }
     }
     removeFile(localFile(location_));
@@ -253,15 +189,7 @@ ScratchDatabase::~ScratchDatabase()
 
 bool ScratchDatabase::attach(ISC_STATUS* status, isc_db_handle* db) const
 {
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    for (const auto& [item, value] : {std::pair{isc_dpb_user_name, &owner_.user},
-                                      std::pair{isc_dpb_password, &owner_.password}}) {
-        dpb += static_cast<char>(item);
-        dpb += static_cast<char>(value->size());
-        dpb += *value;
-    }
-    return isc_attach_database(status, 0, location_.c_str(), db, static_cast<short>(dpb.size()),
-                               dpb.data()) == 0;
+    return support::attachDatabase(location_, owner_.user, owner_.password, *db, status);
 }
 
 bool ScratchDatabase::fail(const std::string& what, const ISC_STATUS* status) const
@@ -284,15 +212,10 @@ bool ScratchDatabase::exec(std::initializer_list<std::string> statements) const
         return fail("cannot attach to " + location_, status);
     }
     for (const std::string& sql : statements) {
-        if (isc_start_transaction(status, &session.tr, 1, &session.db, 0, nullptr) != 0) {
-            return fail("cannot start a transaction", status);
-        }
-        if (isc_dsql_execute_immediate(status, &session.db, &session.tr, 0, sql.c_str(), dialect,
-                                       nullptr) != 0) {
-            return fail("cannot run " + sql, status);
-        }
-        if (isc_commit_transaction(status, &session.tr) != 0) {
-            return fail("cannot commit " + sql, status);
+        std::string error;
+        if (!support::runStatement(session.db, sql, error)) {
+            ADD_FAILURE() << error;
+            return false;
         }
     }
     return true;

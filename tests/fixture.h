@@ -34,7 +34,7 @@ struct Credentials {
 };
 Credentials credentials();
 
-/// The interpreted messages of a status vector, one per line.
+/// support::statusText of a status vector, without the seam counting fb_interpret.
 std::string statusText(const ISC_STATUS* status);
 
 /// Connection string of a database file in the test folder, e.g.

@@ -4,6 +4,7 @@
 #include "attachment.h"
 #include "client_faults.h"
 #include "fixture.h"
+#include "query_operations.h"
 
 #include "query/query.h"
 
@@ -20,9 +21,10 @@ namespace {
 using fbtest::CallDeltas;
 using fbtest::ClientCall;
 using fbtest::Segment;
+using support::noValueMessage;
+using support::TextGetter;
 namespace faults = fbtest::faults;
 
-const char* const noValueMessage = "attempt to create string with null pointer";
 constexpr int blobIdLength = 8;
 
 /// Distinct bytes, so that pieces out of order or repeated show.
@@ -43,18 +45,6 @@ std::string joined(const std::vector<std::string>& pieces)
     }
     return text;
 }
-
-struct TextGetter {
-    const char* name;
-    std::string (Query::*get)(int);
-};
-
-const TextGetter textGetters[] = {
-    {"getBlob", &Query::getBlob},   {"asString", &Query::asString},
-    {"getVarchar", &Query::getVarchar}, {"getText", &Query::getText},
-    {"getTimestamp", &Query::getTimestamp}, {"getDate", &Query::getDate},
-    {"getTime", &Query::getTime},
-};
 
 // Called outside the fixture's members: GCC 12's vptr sanitizer miscompiles a
 // member-function-pointer call made inside them.
@@ -175,7 +165,7 @@ TEST_F(BlobRows, StoredBlobsComeBackWhole)
         SCOPED_TRACE(blob.name);
         ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
         ASSERT_EQ(query->sqlda->sqlvar[0].sqllen, blobIdLength);
-        for (const auto& getter : textGetters) {
+        for (const auto& getter : support::textGettersAndAsString) {
             SCOPED_TRACE(getter.name);
             const CallDeltas calls;
             query->lastLength = -1;
@@ -288,7 +278,7 @@ TEST_F(BlobRows, UnknownBlobIdYieldsNoValue)
     const ISC_STATUS directCode = readDirectly(id, unused);
     ASSERT_NE(directCode, 0) << "the client opened a made-up blob id";
 
-    for (const auto& getter : textGetters) {
+    for (const auto& getter : support::textGettersAndAsString) {
         SCOPED_TRACE(getter.name);
         const CallDeltas calls;
         query->lastLength = -1;
@@ -388,7 +378,7 @@ TEST_F(BlobRows, ScriptedReadsAreJoinedInOrder)
 TEST_F(BlobRows, ScriptedReadsReachEveryTextGetter)
 {
     selectStoredBlob("");
-    for (const auto& getter : textGetters) {
+    for (const auto& getter : support::textGettersAndAsString) {
         SCOPED_TRACE(getter.name);
         faults::scriptSegments({{"ab", isc_segment}, {"cd", 0}}, true);
         EXPECT_EQ(callGetter(*query, getter, 0), "abcd");

@@ -2,6 +2,7 @@
 // armed failures, scripted blob reads, captures, and the reset between tests.
 #include "client_faults.h"
 #include "fixture.h"
+#include "parameter_block.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -16,21 +17,11 @@ namespace faults = fbtest::faults;
 
 class ClientSeam : public fbtest::DatabaseTest {
 protected:
-    std::string dpb() const
-    {
-        std::string block(1, static_cast<char>(isc_dpb_version1));
-        for (const auto& [item, value] : {std::pair{isc_dpb_user_name, user()},
-                                          std::pair{isc_dpb_password, password()}}) {
-            block += static_cast<char>(item);
-            block += static_cast<char>(value.size());
-            block += value;
-        }
-        return block;
-    }
+    support::ParameterBlock dpb() const { return support::userBlock(user(), password()); }
 
     ISC_STATUS attach(ISC_STATUS* status, isc_db_handle* db) const
     {
-        const std::string block = dpb();
+        const std::string block = dpb().bytes();
         return isc_attach_database(status, 0, path().c_str(), db,
                                    static_cast<short>(block.size()), block.data());
     }
@@ -44,8 +35,7 @@ TEST_F(ClientSeam, ForwardsAndCountsAttachAndDetach)
     EXPECT_NE(db, 0u);
     EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
     EXPECT_EQ(faults::lastAttachPath(), path());
-    const std::string block = dpb();
-    EXPECT_EQ(faults::lastDpb(), std::vector<unsigned char>(block.begin(), block.end()));
+    EXPECT_EQ(faults::lastDpb(), dpb().unsignedBytes());
     EXPECT_EQ(isc_detach_database(status, &db), 0) << fbtest::statusText(status);
     EXPECT_EQ(db, 0u);
     EXPECT_EQ(faults::calls(ClientCall::DetachDatabase), 1);

@@ -2,7 +2,10 @@
 // real rows and over descriptor entries pointed at slots the test owns.
 #include "attachment.h"
 #include "client_faults.h"
+#include "column_kinds.h"
 #include "fixture.h"
+#include "query_operations.h"
+#include "reference_text.h"
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -14,7 +17,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -26,7 +28,10 @@
 
 namespace {
 
-const char* const noValueMessage = "attempt to create string with null pointer";
+using support::noValueMessage;
+using support::printfFloating;
+using support::textGetters;
+
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr float finf = std::numeric_limits<float>::infinity();
 constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
@@ -120,17 +125,6 @@ void expectNumbers(Query& q, int index, const Numbers& expected, int width)
     EXPECT_EQ(q.getArray(index), expected.l) << "getArray";
     EXPECT_EQ(q.lastLength, width) << "after getArray";
 }
-
-struct TextGetter {
-    const char* name;
-    std::string (Query::*get)(int);
-};
-
-const TextGetter textGetters[] = {
-    {"getText", &Query::getText},         {"getVarchar", &Query::getVarchar},
-    {"getTimestamp", &Query::getTimestamp}, {"getDate", &Query::getDate},
-    {"getTime", &Query::getTime},         {"getBlob", &Query::getBlob},
-};
 
 void expectTexts(Query& q, int index, const std::string& expected, int width)
 {
@@ -250,12 +244,6 @@ int caseIndex(const char* name)
     return -1;
 }
 
-bool numericKind(ColumnType kind)
-{
-    return kind == ColumnType::Short || kind == ColumnType::Long || kind == ColumnType::Int64 ||
-           kind == ColumnType::Float || kind == ColumnType::Double;
-}
-
 class KindsTest : public ValueTest {
 protected:
     void SetUp() override
@@ -373,7 +361,7 @@ TEST_F(KindsTest, AsStringOnNumbersLeavesLastLengthAndConversionStorageAlone)
         query->scaledNumber = 4.25;
         query->convertedText = "marker";
         EXPECT_EQ(query->asString(i), c.text);
-        if (numericKind(c.kind)) {
+        if (support::kindOf(entry(i).sqltype).numeric) {
             EXPECT_EQ(query->lastLength, -77);
             EXPECT_EQ(query->scaledNumber, 4.25);
             EXPECT_EQ(query->convertedText, "marker");
@@ -537,13 +525,6 @@ TEST_F(ValueTest, UnknownCodesYieldNoValueAndZeroWidth)
     }
 }
 
-std::string printfText(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.21g", value);
-    return buffer;
-}
-
 struct DoubleCase {
     const char* name;
     double value;
@@ -593,7 +574,7 @@ TEST_F(ValueTest, DoubleSlotsConvertWithSaturation)
             SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
             auto slot = slotHolding(c.value);
             fabricate(code, 0, 8, slot.get());
-            const std::string text = printfText(c.value);
+            const std::string text = printfFloating(c.value);
             expectTexts(*query, 0, text, 24);
             expectNumbers(*query, 0, c.numbers, 24);
         }
@@ -620,7 +601,7 @@ TEST_F(ValueTest, FloatSlotsConvertWithSaturation)
             SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
             auto slot = slotHolding(c.value);
             fabricate(code, 0, 4, slot.get());
-            expectTexts(*query, 0, printfText(static_cast<double>(c.value)), 15);
+            expectTexts(*query, 0, printfFloating(static_cast<double>(c.value)), 15);
             expectNumbers(*query, 0, c.numbers, 15);
         }
     }
@@ -683,8 +664,7 @@ TEST_F(ValueTest, IntegerSlotsAtEveryScale)
                 break;
             }
             fabricate(code, c.scale, sqllen, slot.get());
-            const int base = c.code == SQL_SHORT ? 6 : c.code == SQL_LONG ? 11 : 21;
-            const int width = base + c.scale;
+            const int width = support::documentedWidth(entry(0));
             query->lastLength = -1;
             (void)query->rawValue(&entry(0));
             EXPECT_EQ(query->lastLength, width);

@@ -4,6 +4,7 @@
 
 #include "client_faults.h"
 #include "fixture.h"
+#include "parameter_block.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +73,11 @@ void disconnectIfAttached(Database& db)
 // The block connect() builds: version, sweep interval 16384, user, password.
 std::vector<unsigned char> expectedDpb(const std::string& user, const std::string& password)
 {
-    std::vector<unsigned char> dpb = {isc_dpb_version1, isc_dpb_sweep_interval, 4,
-                                      0x00, 0x40, 0x00, 0x00};
-    dpb.push_back(isc_dpb_user_name);
-    dpb.push_back(static_cast<unsigned char>(user.size()));
-    dpb.insert(dpb.end(), user.begin(), user.end());
-    dpb.push_back(isc_dpb_password);
-    dpb.push_back(static_cast<unsigned char>(password.size()));
-    dpb.insert(dpb.end(), password.begin(), password.end());
-    return dpb;
+    return support::ParameterBlock()
+        .integer(isc_dpb_sweep_interval, 16384)
+        .text(isc_dpb_user_name, user)
+        .text(isc_dpb_password, password)
+        .unsignedBytes();
 }
 
 // A connection string of exactly `length` characters in the test folder.

@@ -3,6 +3,7 @@
 #include "attachment.h"
 #include "client_faults.h"
 #include "fixture.h"
+#include "query_operations.h"
 
 #include "query/query.h"
 
@@ -45,24 +46,13 @@ const Moment moments[] = {
     {"last day", "9999-12-31", "23:59:59.9999", "31/12/9999", "23:59:59"},
 };
 
-struct TextGetter {
-    const char* name;
-    std::string (Query::*get)(int);
-};
-
-const TextGetter textGetters[] = {
-    {"getVarchar", &Query::getVarchar}, {"getDate", &Query::getDate},
-    {"getTime", &Query::getTime},       {"getTimestamp", &Query::getTimestamp},
-    {"getText", &Query::getText},       {"getBlob", &Query::getBlob},
-};
-
 /// asString and every text getter give `text`, and each leaves `width` behind.
 void expectText(Query& query, int index, const std::string& text, int width)
 {
     query.lastLength = -1;
     EXPECT_EQ(query.asString(index), text) << "asString";
     EXPECT_EQ(query.lastLength, width) << "after asString";
-    for (const auto& getter : textGetters) {
+    for (const auto& getter : support::textGetters) {
         query.lastLength = -1;
         EXPECT_EQ((query.*getter.get)(index), text) << getter.name;
         EXPECT_EQ(query.lastLength, width) << "after " << getter.name;

@@ -1,6 +1,7 @@
 // The demo program run as its own process on real databases: its whole output
 // byte for byte, its exit status, its closing wait and its process list entry.
 #include "fixture.h"
+#include "sample_table.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -437,56 +439,82 @@ Credentials demoUser()
     return {"VESK", "Pw%s-9f3e-secret"};
 }
 
-/// A sample column: its definition, the literal of the inserted value, its text
-/// through asString and its text in the typed listing.
-struct SampleColumn {
-    const char* definition;
-    const char* literal;
+/// A column of a demo table, with the value of its row as the demo prints it:
+/// through asString and in the typed listing; null text for V0, which each
+/// query's update overwrites (abc0, abc1 and abc2 are shown).
+struct DemoColumn {
+    support::SampleColumn column;
     const char* text;
     const char* typed;
 };
 
-// V0 is overwritten by each query's update: abc0, abc1 and abc2 are shown.
-// Scaled numerics are the stored integer as a double divided by 10.0 once per
-// decimal place, as "%.21g" in the text listing and "%f" in the typed one;
-// 123456789012345678 (V5) has no exact double and starts from the nearest.
-const std::vector<SampleColumn> sampleColumns = {
-    {"V0 varchar(40)", "'first row'", nullptr, nullptr},
-    {"V1 char(10)", "'fixed'", "fixed     ", "fixed     "},
-    {"V2 smallint", "-5", "-5", "-5"},
-    {"V3 integer", "123456", "123456", "123456"},
-    {"V4 numeric(9,2)", "1234567.89", "1234567.89000000013039", "1234567.890000"},
-    {"V5 numeric(18,4)", "12345678901234.5678", "12345678901234.5664062", "12345678901234.566406"},
-    {"V6 numeric(4,1)", "123.4", "123.400000000000005684", "123.400000"},
-    {"V7 double precision", "2.5", "2.5", "2.500000"},
-    {"V8 numeric(15,2)", "1234567890123.45", "1234567890123.44995117", "1234567890123.449951"},
-    {"V9 decimal(9,3)", "123456.789", "123456.789000000018859", "123456.789000"},
-    {"V10 varchar(20)", "'fifty percent 50%'", "fifty percent 50%", "fifty percent 50%"},
-    {"V11 date", "'2010-12-25'", "25/12/2010", "25/12/2010"},
-    {"V12 time", "'14:05:09'", "14:5:9", "14:5:9"},
-    {"V13 timestamp", "'2011-02-01 03:04:05.1234'", "1/2/2011 3:4:5", "1/2/2011 3:4:5"},
-    {"V14 bigint", "5000000000", "5000000000", "5000000000"},
-    {"V15 float", "0.5", "0.5", "0.500000"},
-    {"V16 double precision", "-1.25", "-1.25", "-1.250000"},
-    {"V17 blob sub_type text", "'A text blob of the sample row.'", "A text blob of the sample row.",
-     "A text blob of the sample row."},
+/// What the demo prints of each column of the sample table (support/sample.sql).
+/// Scaled numerics are the stored integer as a double divided by 10.0 once per
+/// decimal place, as "%.21g" in the text listing and "%f" in the typed one;
+/// 123456789012345678 (V5) has no exact double and starts from the nearest.
+struct PrintedValue {
+    const char* column;
+    const char* text;
+    const char* typed;
+};
+const PrintedValue samplePrinted[] = {
+    {"V0", nullptr, nullptr},
+    {"V1", "fixed     ", "fixed     "},
+    {"V2", "-5", "-5"},
+    {"V3", "123456", "123456"},
+    {"V4", "1234567.89000000013039", "1234567.890000"},
+    {"V5", "12345678901234.5664062", "12345678901234.566406"},
+    {"V6", "123.400000000000005684", "123.400000"},
+    {"V7", "2.5", "2.500000"},
+    {"V8", "1234567890123.44995117", "1234567890123.449951"},
+    {"V9", "123456.789000000018859", "123456.789000"},
+    {"V10", "fifty percent 50%", "fifty percent 50%"},
+    {"V11", "25/12/2010", "25/12/2010"},
+    {"V12", "14:5:9", "14:5:9"},
+    {"V13", "1/2/2011 3:4:5", "1/2/2011 3:4:5"},
+    {"V14", "5000000000", "5000000000"},
+    {"V15", "0.5", "0.500000"},
+    {"V16", "-1.25", "-1.250000"},
+    {"V17", "A text blob of the sample row.", "A text blob of the sample row."},
 };
 
-/// The statements that make table VESK of the given columns with one row.
-std::vector<std::string> tableStatements(const std::vector<SampleColumn>& columns)
+/// The sample table's columns with what the demo prints of them; throws when
+/// the sample and samplePrinted no longer name the same columns.
+const std::vector<DemoColumn>& sampleColumns()
 {
-    std::string create = "create table VESK (";
-    std::string insert = "insert into VESK values (";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        create += (i == 0 ? "" : ", ") + std::string(columns[i].definition);
-        insert += (i == 0 ? "" : ", ") + std::string(columns[i].literal);
+    static const std::vector<DemoColumn> columns = [] {
+        const std::vector<support::SampleColumn>& sample = support::sampleTable().columns;
+        if (sample.size() != std::size(samplePrinted)) {
+            throw std::logic_error("support/sample.sql has " + std::to_string(sample.size()) +
+                                   " columns; samplePrinted has " +
+                                   std::to_string(std::size(samplePrinted)));
+        }
+        std::vector<DemoColumn> joined;
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            if (sample[i].name != samplePrinted[i].column) {
+                throw std::logic_error("sample column " + sample[i].name + " is printed as " +
+                                       samplePrinted[i].column);
+            }
+            joined.push_back({sample[i], samplePrinted[i].text, samplePrinted[i].typed});
+        }
+        return joined;
+    }();
+    return columns;
+}
+
+/// The statements that make table VESK of the given columns with one row.
+std::vector<std::string> tableStatements(const std::vector<DemoColumn>& columns)
+{
+    std::vector<support::SampleColumn> table;
+    for (const DemoColumn& column : columns) {
+        table.push_back(column.column);
     }
-    return {create + ")", insert + ")"};
+    return support::sampleStatements(table);
 }
 
 /// The three rows of a run over those columns: asString text for the first two
 /// queries, typed text for the third (at most 18 columns).
-Expected rowsOf(const std::vector<SampleColumn>& columns)
+Expected rowsOf(const std::vector<DemoColumn>& columns)
 {
     Expected expected;
     for (int query = 0; query < 3; ++query) {
@@ -567,14 +595,14 @@ TEST_F(DemoTest, EmptyTablePrintsTheBannersAndNoFailure)
 
 TEST_F(DemoTest, SampleRowPrintsEveryValueInEachListing)
 {
-    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
-    expectOutput(rowsOf(sampleColumns).text());
+    ASSERT_TRUE(exec(tableStatements(sampleColumns())));
+    expectOutput(rowsOf(sampleColumns()).text());
 }
 
 TEST_F(DemoTest, TypedListingStopsAtEighteenColumns)
 {
-    std::vector<SampleColumn> columns = sampleColumns;
-    columns.push_back({"V18 varchar(10)", "'nineteen'", "nineteen", nullptr});
+    std::vector<DemoColumn> columns = sampleColumns();
+    columns.push_back({{"V18", "varchar(10)", "'nineteen'"}, "nineteen", nullptr});
     ASSERT_TRUE(exec(tableStatements(columns)));
     expectOutput(rowsOf(columns).text());
 }
@@ -593,7 +621,7 @@ TEST_F(DemoTest, OnlyTheFirstRowIsPrinted)
 // are; a value that cannot be rendered shows the marker and the row goes on.
 struct TableCase {
     const char* name;
-    std::vector<SampleColumn> columns;
+    std::vector<DemoColumn> columns;
 };
 
 void PrintTo(const TableCase& testCase, std::ostream* out)
@@ -611,22 +639,22 @@ TEST_P(DemoTableTest, PrintsTheRowOfEachQuery)
 }
 
 const TableCase tableCases[] = {
-    {"OneColumn", {{"V0 varchar(10)", "'x'", nullptr, nullptr}}},
+    {"OneColumn", {{{"V0", "varchar(10)", "'x'"}, nullptr, nullptr}}},
     {"FourColumns",
-     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
-      {"V1 char(3)", "'xy'", "xy ", "xy "},
-      {"V2 smallint", "-7", "-7", "-7"},
-      {"V3 integer", "42", "42", "42"}}},
+     {{{"V0", "varchar(10)", "'x'"}, nullptr, nullptr},
+      {{"V1", "char(3)", "'xy'"}, "xy ", "xy "},
+      {{"V2", "smallint", "-7"}, "-7", "-7"},
+      {{"V3", "integer", "42"}, "42", "42"}}},
     {"PercentSignsUnchanged",
-     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
-      {"V1 varchar(40)", "'100% %s %d %n %% %'", "100% %s %d %n %% %", "100% %s %d %n %% %"}}},
+     {{{"V0", "varchar(10)", "'x'"}, nullptr, nullptr},
+      {{"V1", "varchar(40)", "'100% %s %d %n %% %'"}, "100% %s %d %n %% %", "100% %s %d %n %% %"}}},
     {"ArrayColumn",
-     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
-      {"V1 integer[3]", "null", noValue.c_str(), noValue.c_str()},
-      {"V2 smallint", "3", "3", "3"}}},
+     {{{"V0", "varchar(10)", "'x'"}, nullptr, nullptr},
+      {{"V1", "integer[3]", "null"}, noValue.c_str(), noValue.c_str()},
+      {{"V2", "smallint", "3"}, "3", "3"}}},
     {"BooleanColumnIsOfNoKnownKind",
-     {{"V0 varchar(10)", "'x'", nullptr, nullptr},
-      {"V1 boolean", "true", noValue.c_str(), noValue.c_str()}}},
+     {{{"V0", "varchar(10)", "'x'"}, nullptr, nullptr},
+      {{"V1", "boolean", "true"}, noValue.c_str(), noValue.c_str()}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, DemoTableTest, ::testing::ValuesIn(tableCases),
@@ -670,10 +698,10 @@ protected:
 
 TEST_P(DemoArgumentsTest, AttachesWithThePositionalArguments)
 {
-    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    ASSERT_TRUE(exec(tableStatements(sampleColumns())));
     const bool attaches = GetParam().attaches;
     expectRun(runDemo(substituted()),
-              attaches ? rowsOf(sampleColumns).text() : missingDatabaseOutput(), user().password);
+              attaches ? rowsOf(sampleColumns()).text() : missingDatabaseOutput(), user().password);
 }
 
 const ArgumentCase argumentCases[] = {
@@ -689,11 +717,11 @@ INSTANTIATE_TEST_SUITE_P(Arguments, DemoArgumentsTest, ::testing::ValuesIn(argum
 
 TEST_F(DemoTest, PasswordIsTheSecondArgument)
 {
-    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    ASSERT_TRUE(exec(tableStatements(sampleColumns())));
     const std::string wrong = user().password + "-wrong";
     // Only the server checks passwords.
     expectRun(runDemo({user().user, wrong, path()}),
-              fbtest::isServer() ? missingDatabaseOutput() : rowsOf(sampleColumns).text(), wrong);
+              fbtest::isServer() ? missingDatabaseOutput() : rowsOf(sampleColumns()).text(), wrong);
 }
 
 TEST_F(DemoTest, EmbeddedEngineAlsoTakesSysdba)
@@ -701,8 +729,8 @@ TEST_F(DemoTest, EmbeddedEngineAlsoTakesSysdba)
     if (fbtest::isServer()) {
         GTEST_SKIP() << "on the server SYSDBA is the user of every other test";
     }
-    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
-    expectRun(runDemo({"SYSDBA", "any", path()}), rowsOf(sampleColumns).text(), "any");
+    ASSERT_TRUE(exec(tableStatements(sampleColumns())));
+    expectRun(runDemo({"SYSDBA", "any", path()}), rowsOf(sampleColumns()).text(), "any");
 }
 
 // With fewer than three arguments the path is "c:\vesk\vesk.fdb": host "c",
@@ -710,7 +738,7 @@ TEST_F(DemoTest, EmbeddedEngineAlsoTakesSysdba)
 // taken for the wrong setting, since it passes this run's real path.
 TEST_F(DemoTest, DefaultPathWhenFewerThanThreeArguments)
 {
-    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
+    ASSERT_TRUE(exec(tableStatements(sampleColumns())));
     const std::vector<std::vector<std::string>> cases = {
         {},
         {path()},
@@ -728,8 +756,8 @@ TEST_F(DemoTest, DefaultPathWhenFewerThanThreeArguments)
 
 TEST_F(DemoTest, WaitsForInputAndHidesThePasswordFromTheProcessList)
 {
-    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
-    const std::string expected = rowsOf(sampleColumns).text();
+    ASSERT_TRUE(exec(tableStatements(sampleColumns())));
+    const std::string expected = rowsOf(sampleColumns()).text();
     ChildProcess demo(arguments(), Input::Pipe);
     ASSERT_TRUE(demo.started());
 
@@ -757,8 +785,8 @@ TEST_F(DemoTest, WaitsForInputAndHidesThePasswordFromTheProcessList)
 
 TEST_F(DemoTest, OnATerminalPromptsAndTakesOneKeyWithoutEcho)
 {
-    ASSERT_TRUE(exec(tableStatements(sampleColumns)));
-    const std::string listing = rowsOf(sampleColumns).text();
+    ASSERT_TRUE(exec(tableStatements(sampleColumns())));
+    const std::string listing = rowsOf(sampleColumns()).text();
     ChildProcess demo(arguments(), Input::Terminal);
     ASSERT_TRUE(demo.started());
     const termios before = demo.terminalSettings();
@@ -806,7 +834,7 @@ TEST(DemoSampleScript, DatabaseGivesTheSampleRow)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << describeStatus(status) << "\n" << script.out() << script.err();
     }
-    expectRun(runDemo({"VESK", "", file}), rowsOf(sampleColumns).text(), "");
+    expectRun(runDemo({"VESK", "", file}), rowsOf(sampleColumns()).text(), "");
     std::remove(file.c_str());
 }
 

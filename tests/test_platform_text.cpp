@@ -1,11 +1,11 @@
 // Number text of the platform layer: base-10 integers and 21-digit floating text
 // in the general notation of C's "%.21g". No database is involved.
 #include "platform/platform.h"
+#include "reference_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,47 +23,34 @@ constexpr char sentinel = '\x5a';
 // The text goes into a heap block of exactly the documented room, so that the
 // address sanitizer sees any byte written past it; the sentinel shows any byte
 // written between the end of the text and the end of the room.
-std::string integerTextOf(std::int64_t value)
+template <typename Write>
+std::string textInRoom(std::size_t room, Write write)
 {
-    const std::size_t room = platform::integerTextRoom;
     auto out = std::make_unique<char[]>(room);
     std::memset(out.get(), sentinel, room);
-    char* const end = platform::integerText(value, out.get());
+    char* const end = write(out.get());
     EXPECT_GE(end, out.get());
     EXPECT_LE(end, out.get() + room);
     for (char* p = end; p < out.get() + room; ++p) {
         EXPECT_EQ(*p, sentinel) << "byte " << (p - out.get()) << " written behind the text";
     }
     return std::string(out.get(), end);
+}
+
+std::string integerTextOf(std::int64_t value)
+{
+    return textInRoom(platform::integerTextRoom,
+                      [value](char* out) { return platform::integerText(value, out); });
 }
 
 std::string floatingTextOf(double value)
 {
-    const std::size_t room = platform::floatingTextRoom;
-    auto out = std::make_unique<char[]>(room);
-    std::memset(out.get(), sentinel, room);
-    char* const end = platform::floatingText(value, out.get());
-    EXPECT_GE(end, out.get());
-    EXPECT_LE(end, out.get() + room);
-    for (char* p = end; p < out.get() + room; ++p) {
-        EXPECT_EQ(*p, sentinel) << "byte " << (p - out.get()) << " written behind the text";
-    }
-    return std::string(out.get(), end);
+    return textInRoom(platform::floatingTextRoom,
+                      [value](char* out) { return platform::floatingText(value, out); });
 }
 
-std::string printfInteger(std::int64_t value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%" PRId64, value);
-    return buffer;
-}
-
-std::string printfFloating(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.21g", value);
-    return buffer;
-}
+using support::printfFloating;
+using support::printfInteger;
 
 struct IntegerCase {
     const char* name;

@@ -3,6 +3,7 @@
 #include "attachment.h"
 #include "client_faults.h"
 #include "fixture.h"
+#include "slot.h"
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -22,9 +23,7 @@ namespace {
 template <typename T>
 T slotValue(const XSQLVAR& column)
 {
-    T value;
-    std::memcpy(&value, column.sqldata, sizeof value);
-    return value;
+    return support::readSlot<T>(column.sqldata);
 }
 
 std::string varyingValue(const XSQLVAR& column)
