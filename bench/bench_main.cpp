@@ -6,7 +6,9 @@
 // every column. Wall-clock time is used, so that over TCP the server's share
 // of the work counts as well.
 #include "fixture.h"
+#include "query_ending.h"
 #include "raw_cursor.h"
+#include "status_text.h"
 #include "value_bench.h"
 
 #include "connection/database.h"
@@ -155,7 +157,7 @@ bool sameText(Database& db, Table table, std::string& error)
     auto query = std::make_unique<Query>();
     bool ok = !query->init(db.statusVector, db) && !query->execute(sql) && cursor.open(sql);
     if (!ok) {
-        error = "cannot open both cursors: " + bench::statusText(db.statusVector);
+        error = "cannot open both cursors: " + support::statusText(db.statusVector);
     }
     for (long row = 0; ok && row < 1000 && cursor.fetch() == 0; ++row) {
         if (!query->fetch()) {
@@ -174,10 +176,7 @@ bool sameText(Database& db, Table table, std::string& error)
         }
     }
     query->close();
-    isc_dsql_free_statement(db.statusVector, &query->stmtHandle, DSQL_drop);
-    if (query->trHandle != 0) {
-        isc_commit_transaction(db.statusVector, &query->trHandle);
-    }
+    support::endQuery(*query, support::TransactionEnd::Commit);
     return ok;
 }
 
@@ -188,7 +187,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
     const std::string sql = bench::selectAll(table);
     auto query = std::make_unique<Query>();
     if (query->init(db.statusVector, db)) {
-        state.SkipWithError(("init: " + bench::statusText(db.statusVector)).c_str());
+        state.SkipWithError(("init: " + support::statusText(db.statusVector)).c_str());
         return;
     }
     std::int64_t rows = 0;
@@ -198,7 +197,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
     std::string failure;
     for (auto _ : state) {
         if (query->execute(sql)) {
-            failure = "execute: " + bench::statusText(db.statusVector);
+            failure = "execute: " + support::statusText(db.statusVector);
             break;
         }
         const int columns = query->columnCount();
@@ -233,7 +232,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
             break;
         }
         if (db.statusVector[1] != 0) {
-            failure = "fetch: " + bench::statusText(db.statusVector);
+            failure = "fetch: " + support::statusText(db.statusVector);
             break;
         }
         if (passRows != expected) {
@@ -248,10 +247,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
     benchmark::DoNotOptimize(reals);
     query->close();
     // The library keeps its statement and transaction; the benchmark ends both.
-    isc_dsql_free_statement(db.statusVector, &query->stmtHandle, DSQL_drop);
-    if (query->trHandle != 0) {
-        isc_commit_transaction(db.statusVector, &query->trHandle);
-    }
+    support::endQuery(*query, support::TransactionEnd::Commit);
     if (!failure.empty()) {
         state.SkipWithError(failure.c_str());
         return;

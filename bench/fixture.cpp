@@ -2,6 +2,11 @@
 // row generation and the final drop.
 #include "fixture.h"
 
+#include "database_admin.h"
+#include "environment.h"
+#include "sample_table.h"
+#include "status_text.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,22 +14,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <string_view>
+#include <iterator>
+#include <vector>
 
 namespace bench {
 
 namespace {
 
 constexpr long defaultRows = 200000;
+constexpr int pageSize = 8192;
 
-// Shared by both tables; the blob table adds C_BLOB as its 18th column.
-const char* const plainColumns =
-    "C_VARCHAR40 varchar(40), C_CHAR10 char(10), C_SMALLINT smallint, C_INTEGER integer,"
-    " C_NUM9_2 numeric(9,2), C_NUM18_4 numeric(18,4), C_NUM4_1 numeric(4,1),"
-    " C_DOUBLE1 double precision, C_NUM15_2 numeric(15,2), C_DEC9_3 decimal(9,3),"
-    " C_VARCHAR20 varchar(20), C_DATE date, C_TIME time, C_TIMESTAMP timestamp,"
-    " C_BIGINT bigint, C_FLOAT float, C_DOUBLE2 double precision";
+// One name for each column of the sample table (support/sample.sql), whose
+// kind it takes: the 18 kinds the demo's typed listing reads. BENCH_PLAIN has
+// all but the last, the text blob; BENCH_BLOB has all.
+const char* const columnNames[] = {
+    "C_VARCHAR40", "C_CHAR10", "C_SMALLINT", "C_INTEGER", "C_NUM9_2", "C_NUM18_4",
+    "C_NUM4_1", "C_DOUBLE1", "C_NUM15_2", "C_DEC9_3", "C_VARCHAR20", "C_DATE",
+    "C_TIME", "C_TIMESTAMP", "C_BIGINT", "C_FLOAT", "C_DOUBLE2", "C_BLOB"};
+
+/// The CREATE TABLE statements of both tables.
+bool tableDefinitions(std::string& plain, std::string& blob, std::string& error)
+{
+    const std::vector<support::SampleColumn>& sample = support::sampleTable().columns;
+    if (sample.size() != std::size(columnNames) || sample.back().type != "blob sub_type text") {
+        error = "the sample table no longer has the 17 plain kinds and a text blob the "
+                "benchmark names";
+        return false;
+    }
+    std::string columns;
+    for (std::size_t i = 0; i + 1 < sample.size(); ++i) {
+        columns += std::string(i == 0 ? "" : ", ") + columnNames[i] + " " + sample[i].type;
+    }
+    plain = "create table BENCH_PLAIN (" + columns + ")";
+    blob = "create table BENCH_BLOB (" + columns + ", " + columnNames[sample.size() - 1] + " "
+           + sample.back().type + ")";
+    return true;
+}
 
 // Every value derives from the row number, so that neighbouring rows differ in
 // length and digits; a third of the blobs span more than one 80-byte segment.
@@ -70,95 +95,6 @@ ModeState& stateOf(Mode mode)
     return environment().modes[mode == Mode::Embedded ? 0 : 1];
 }
 
-std::string envOr(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-/// Doubles single quotes, for a literal inside '...'.
-std::string sqlText(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '\'') {
-            out += '\'';
-        }
-    }
-    return out;
-}
-
-/// The ISC_PASSWORD value of the server's password file; empty when absent.
-bool readServerPassword(std::string& password, std::string& error)
-{
-    const std::string file
-        = envOr("FBQUERY_SERVER_PASSWORD_FILE", "/etc/firebird/3.0/SYSDBA.password");
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read the server password file " + file
-                + " (set FBQUERY_SERVER_PASSWORD_FILE)";
-        return false;
-    }
-    const std::string_view key = "ISC_PASSWORD=";
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, key.size(), key) != 0) {
-            continue;
-        }
-        password = line.substr(key.size());
-        if (password.size() >= 2 && (password.front() == '"' || password.front() == '\'')
-            && password.back() == password.front()) {
-            password = password.substr(1, password.size() - 2);
-        }
-        return true;
-    }
-    error = "no ISC_PASSWORD line in " + file;
-    return false;
-}
-
-bool runInTransaction(Database& db, const std::string& sql, std::string& error)
-{
-    isc_tr_handle tr = 0;
-    ISC_STATUS* const status = db.statusVector;
-    if (isc_start_transaction(status, &tr, 1, &db.dbHandle, 0, nullptr) != 0) {
-        error = "start transaction: " + statusText(status);
-        return false;
-    }
-    if (isc_dsql_execute_immediate(status, &db.dbHandle, &tr, 0, sql.c_str(), SQL_DIALECT_V6,
-                                   nullptr)
-        != 0) {
-        error = statusText(status) + " in: " + sql.substr(0, 120);
-        ISC_STATUS scratch[ISC_STATUS_LENGTH];
-        isc_rollback_transaction(scratch, &tr);
-        return false;
-    }
-    if (isc_commit_transaction(status, &tr) != 0) {
-        error = "commit: " + statusText(status);
-        return false;
-    }
-    return true;
-}
-
-bool createDatabase(const std::string& path, const std::string& user,
-                    const std::string& password, std::string& error)
-{
-    std::string sql = "create database '" + sqlText(path) + "' user '" + sqlText(user) + "'";
-    if (!password.empty()) {
-        sql += " password '" + sqlText(password) + "'";
-    }
-    sql += " page_size 8192 default character set NONE";
-    ISC_STATUS status[ISC_STATUS_LENGTH]{};
-    isc_db_handle handle = 0;
-    isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &handle, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)
-        != 0) {
-        error = "create database " + path + ": " + statusText(status);
-        return false;
-    }
-    isc_detach_database(status, &handle);
-    return true;
-}
-
 std::string fillStatement(long rows)
 {
     std::string sql = "execute block as declare i integer = 0; declare b varchar(200); begin"
@@ -190,26 +126,27 @@ bool makeFixture(Mode mode, ModeState& state, std::string& error)
             error = "cannot prepare " + serverFolder.string() + " for the server";
             return false;
         }
-        user = envOr("FBQUERY_SERVER_USER", "SYSDBA");
-        if (!readServerPassword(password, error)) {
+        user = support::environmentOr("FBQUERY_SERVER_USER", "SYSDBA");
+        if (!support::readSysdbaPassword(support::passwordFile(), password, error)) {
             return false;
         }
-        state.path = envOr("FBQUERY_SERVER_HOST", "localhost") + ":"
-                     + (serverFolder / "server.fdb").string();
+        state.path = support::serverHost() + ":" + (serverFolder / "server.fdb").string();
     }
-    if (!createDatabase(state.path, user, password, error)) {
+    if (!support::createDatabase(state.path, user, password, pageSize, error)) {
         return false;
     }
     if (state.db.connect(user.c_str(), password.c_str(), state.path.c_str())) {
-        error = "attach " + state.path + ": " + statusText(state.db.statusVector);
+        error = "attach " + state.path + ": " + support::statusText(state.db.statusVector);
         return false;
     }
     const long rows = fixtureRows();
     std::fprintf(stderr, "fixture: filling %s with 2 x %ld rows\n", state.path.c_str(), rows);
-    return runInTransaction(state.db, std::string("create table BENCH_PLAIN (") + plainColumns + ")", error)
-           && runInTransaction(state.db, std::string("create table BENCH_BLOB (") + plainColumns
-                                             + ", C_BLOB blob sub_type text)", error)
-           && runInTransaction(state.db, fillStatement(rows), error);
+    std::string plain;
+    std::string blob;
+    return tableDefinitions(plain, blob, error)
+           && support::runStatement(state.db.dbHandle, plain, error)
+           && support::runStatement(state.db.dbHandle, blob, error)
+           && support::runStatement(state.db.dbHandle, fillStatement(rows), error);
 }
 
 }  // namespace
@@ -249,7 +186,7 @@ long fixtureRows()
 bool prepareEnvironment(std::string& error)
 {
     Environment& env = environment();
-    std::string pattern = envOr("TMPDIR", "/tmp") + "/fbquery-bench-XXXXXX";
+    std::string pattern = support::environmentOr("TMPDIR", "/tmp") + "/fbquery-bench-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         error = "cannot make a folder from " + pattern + ": " + std::strerror(errno);
         return false;
@@ -284,12 +221,10 @@ void dropFixtures()
 {
     Environment& env = environment();
     for (ModeState& state : env.modes) {
-        if (state.db.dbHandle != 0) {
-            if (isc_drop_database(state.db.statusVector, &state.db.dbHandle) != 0) {
-                std::fprintf(stderr, "drop %s: %s\n", state.path.c_str(),
-                             statusText(state.db.statusVector).c_str());
-                state.db.disconnect();
-            }
+        std::string error;
+        if (state.db.dbHandle != 0 && !support::dropDatabase(state.db.dbHandle, error)) {
+            std::fprintf(stderr, "drop %s: %s\n", state.path.c_str(), error.c_str());
+            state.db.disconnect();
         }
     }
     // The embedded engine keeps its lock files open until it shuts down.
@@ -298,20 +233,6 @@ void dropFixtures()
         std::error_code ec;
         std::filesystem::remove_all(env.folder, ec);
     }
-}
-
-std::string statusText(const ISC_STATUS* status)
-{
-    std::string text;
-    const ISC_STATUS* cursor = status;
-    char message[512];
-    while (fb_interpret(message, sizeof message, &cursor) != 0) {
-        if (!text.empty()) {
-            text += "; ";
-        }
-        text += message;
-    }
-    return text.empty() ? "error " + std::to_string(status[1]) : text;
 }
 
 }  // namespace bench

@@ -36,7 +36,4 @@ Database* fixtureDatabase(Mode mode, std::string& error);
 /// Detaches and drops the databases made so far and removes the folder.
 void dropFixtures();
 
-/// The client's text for a status vector, messages joined by "; ".
-std::string statusText(const ISC_STATUS* status);
-
 }  // namespace bench

@@ -1,10 +1,10 @@
 // The hand-written ISC loop: own descriptor, own slots, own text conversion.
 #include "raw_cursor.h"
 
-#include "fixture.h"
 #include "raw_text.h"
+#include "slot.h"
+#include "status_text.h"
 
-#include <cstring>
 #include <ctime>
 
 namespace bench {
@@ -19,13 +19,7 @@ XSQLDA* asDescriptor(std::vector<char>& bytes)
     return reinterpret_cast<XSQLDA*>(bytes.data());
 }
 
-template <typename T>
-T readSlot(const char* slot)
-{
-    T value;
-    std::memcpy(&value, slot, sizeof value);
-    return value;
-}
+using support::readSlot;
 
 char* putDate(char* out, const std::tm& t)
 {
@@ -227,7 +221,7 @@ std::string_view RawCursor::blobText(int i)
 
 std::string RawCursor::error() const
 {
-    return statusText(status_);
+    return support::statusText(status_);
 }
 
 }  // namespace bench

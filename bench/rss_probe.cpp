@@ -8,6 +8,7 @@
 // Usage: fbquery-rss-probe USER PASSWORD DATABASE [--raw-demo | --query SQL]
 #include "connection/database.h"
 #include "query/query.h"
+#include "query_ending.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -65,10 +66,7 @@ int runQuery(Database& db, const char* sql)
     std::printf("query resident growth (Query, statement, fetched rows): %ld kB\n",
                 after - before);
     query->close();
-    isc_dsql_free_statement(db.statusVector, &query->stmtHandle, DSQL_drop);
-    if (query->trHandle != 0) {
-        isc_commit_transaction(db.statusVector, &query->trHandle);
-    }
+    support::endQuery(*query, support::TransactionEnd::Commit);
     return 0;
 }
 

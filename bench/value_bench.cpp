@@ -5,13 +5,15 @@
 #include "value_bench.h"
 
 #include "fixture.h"
+#include "query_ending.h"
 #include "raw_text.h"
+#include "slot.h"
+#include "status_text.h"
 
 #include "query/query.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,13 +33,7 @@ constexpr NumericColumn numericColumns[] = {
     {"C_NUM9_2", SQL_LONG},    {"C_DOUBLE1", SQL_DOUBLE}, {"C_FLOAT", SQL_FLOAT},
 };
 
-template <typename T>
-T slotValue(const char* slot)
-{
-    T value;
-    std::memcpy(&value, slot, sizeof value);
-    return value;
-}
+using support::readSlot;
 
 /// What a hand-written loop does with the column: to_chars into a local buffer,
 /// then one std::string of the text.
@@ -48,20 +44,20 @@ std::string toCharsText(const XSQLVAR& column)
     const char* const slot = column.sqldata;
     switch (column.sqltype & ~1) {
     case SQL_SHORT:
-        end = column.sqlscale < 0 ? putScaled(buffer, slotValue<ISC_SHORT>(slot), column.sqlscale)
-                                  : putInt(buffer, slotValue<ISC_SHORT>(slot));
+        end = column.sqlscale < 0 ? putScaled(buffer, readSlot<ISC_SHORT>(slot), column.sqlscale)
+                                  : putInt(buffer, readSlot<ISC_SHORT>(slot));
         break;
     case SQL_LONG:
-        end = column.sqlscale < 0 ? putScaled(buffer, slotValue<ISC_LONG>(slot), column.sqlscale)
-                                  : putInt(buffer, slotValue<ISC_LONG>(slot));
+        end = column.sqlscale < 0 ? putScaled(buffer, readSlot<ISC_LONG>(slot), column.sqlscale)
+                                  : putInt(buffer, readSlot<ISC_LONG>(slot));
         break;
     case SQL_INT64:
         end = column.sqlscale < 0
-                  ? putScaled(buffer, static_cast<double>(slotValue<ISC_INT64>(slot)), column.sqlscale)
-                  : putInt(buffer, slotValue<ISC_INT64>(slot));
+                  ? putScaled(buffer, static_cast<double>(readSlot<ISC_INT64>(slot)), column.sqlscale)
+                  : putInt(buffer, readSlot<ISC_INT64>(slot));
         break;
-    case SQL_FLOAT: end = putDouble(buffer, slotValue<float>(slot)); break;
-    case SQL_DOUBLE: end = putDouble(buffer, slotValue<double>(slot)); break;
+    case SQL_FLOAT: end = putDouble(buffer, readSlot<float>(slot)); break;
+    case SQL_DOUBLE: end = putDouble(buffer, readSlot<double>(slot)); break;
     default: break;
     }
     return std::string(buffer, end);
@@ -75,7 +71,7 @@ std::unique_ptr<Query> fetchedColumn(Database& db, const NumericColumn& column, 
     const std::string sql = std::string("select ") + column.name
                             + " from BENCH_PLAIN order by C_INTEGER rows 1000 to 1000";
     if (query->init(db.statusVector, db) || query->execute(sql) || !query->fetch()) {
-        error = sql + ": " + statusText(db.statusVector);
+        error = sql + ": " + support::statusText(db.statusVector);
         return nullptr;
     }
     if ((query->sqlda->sqlvar[0].sqltype & ~1) != column.type) {
@@ -87,16 +83,6 @@ std::unique_ptr<Query> fetchedColumn(Database& db, const NumericColumn& column, 
         return nullptr;
     }
     return query;
-}
-
-/// Ends what Query leaves to its caller: its statement and transaction.
-void release(Database& db, Query& query)
-{
-    query.close();
-    isc_dsql_free_statement(db.statusVector, &query.stmtHandle, DSQL_drop);
-    if (query.trHandle != 0) {
-        isc_commit_transaction(db.statusVector, &query.trHandle);
-    }
 }
 
 void valueCase(benchmark::State& state, const NumericColumn& column, bool library)
@@ -130,7 +116,8 @@ void valueCase(benchmark::State& state, const NumericColumn& column, bool librar
     benchmark::DoNotOptimize(chars);
     state.counters["values/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
-    release(*db, *query);
+    query->close();
+    support::endQuery(*query, support::TransactionEnd::Commit);
 }
 
 }  // namespace
