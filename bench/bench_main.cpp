@@ -45,15 +45,6 @@ const char* caseKey(Case c)
     return "";
 }
 
-using Key = std::tuple<Mode, Table, Case>;
-
-/// Benchmark name -> what it measures, for the ratio lines.
-std::map<std::string, Key>& registry()
-{
-    static std::map<std::string, Key> names;
-    return names;
-}
-
 void finish(benchmark::State& state, std::int64_t rows)
 {
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
@@ -379,7 +370,6 @@ void registerAll()
         for (Table table : {Table::Blob, Table::Plain}) {
             for (Case c : allCases) {
                 const std::string name = nameOf(mode, table, c);
-                registry()[name] = {mode, table, c};
                 benchmark::RegisterBenchmark(name.c_str(), [mode, table, c](benchmark::State& s) {
                     runCase(s, mode, table, c);
                 })->UseRealTime()->Unit(benchmark::kMillisecond);
