@@ -9,8 +9,9 @@
 # Environment: FBQUERY_BENCH_ROWS (rows per table, default 20000; the blob
 # table gets a tenth, as each blob costs round trips), FBQUERY_BENCH_BUILD_DIR.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$fbquery_root
 build=${FBQUERY_BENCH_BUILD_DIR:-$root/build-bench}
 rows=${FBQUERY_BENCH_ROWS:-20000}
 

@@ -10,8 +10,9 @@
 # fail when any case fails. Environment: FBQUERY_BENCH_ROWS (rows per table),
 # FBQUERY_SERVER_HOST, FBQUERY_SERVER_PASSWORD_FILE, FBQUERY_BENCH_BUILD_DIR.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$fbquery_root
 build=${FBQUERY_BENCH_BUILD_DIR:-$root/build-bench}
 
 smoke=0
@@ -50,8 +51,8 @@ mkdir "$work/server"
 cp "$work/vesk.fdb" "$work/server/vesk.fdb"
 chown -R firebird:firebird "$work/server"
 
-password_file=${FBQUERY_SERVER_PASSWORD_FILE:-/etc/firebird/3.0/SYSDBA.password}
-server_password=$(sed -n 's/^[[:space:]]*ISC_PASSWORD=//p' "$password_file" | tail -n 1 | tr -d "\"'")
+server_password=$(fbquery_sysdba_password)
+[[ -n $server_password ]] || { echo "bench: no SYSDBA password in $(fbquery_password_file)" >&2; exit 1; }
 
 # Prints the peak RSS in kB of one run; the command's own output is not wanted
 # here, but what it says on stderr is shown when the run fails.

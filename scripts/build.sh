@@ -4,7 +4,8 @@
 #   build-asan/  tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # Warnings are errors. Extra configure arguments: FBQUERY_CMAKE_ARGS.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$fbquery_root"
 
 jobs=$(nproc)
 read -r -a extra <<<"${FBQUERY_CMAKE_ARGS:-}"

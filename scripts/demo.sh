@@ -5,7 +5,8 @@
 # The listing is also kept in sample/demo-output.txt. Exits non-zero when a
 # step fails or the demo prints a failure line (its own exit status is always 0).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$fbquery_root"
 
 bash scripts/install.sh
 

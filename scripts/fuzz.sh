@@ -11,8 +11,9 @@
 # Further arguments go to the fuzzer after these, and so override them, e.g.
 #   scripts/fuzz.sh -max_total_time=600 -jobs=4 -workers=4
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root=$fbquery_root
 build="${FBQUERY_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FBQUERY_FUZZ_TIME:-60}"
 runs="${FBQUERY_FUZZ_RUNS:-1000000}"

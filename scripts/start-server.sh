@@ -3,8 +3,9 @@
 # accepts connections, then waits until it does. Exits non-zero with the reason
 # when it cannot.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-password_file=${FBQUERY_SERVER_PASSWORD_FILE:-/etc/firebird/3.0/SYSDBA.password}
+password_file=$(fbquery_password_file)
 init_script=/etc/init.d/firebird3.0
 security_db=/var/lib/firebird/3.0/system/security3.fdb
 
@@ -24,10 +25,7 @@ fail() {
 # The package sets SYSDBA's password only when it could start the server while
 # installing, which a container's policy-rc.d forbids; then it is set here, the
 # way the package does it: with the server stopped, through the embedded engine.
-stored_password() {
-    sed -n 's/^[[:space:]]*ISC_PASSWORD=//p' "$password_file" 2>/dev/null | tail -n 1 | tr -d "\"'"
-}
-if [[ -z $(stored_password) ]]; then
+if [[ -z $(fbquery_sysdba_password "$password_file") ]]; then
     ((EUID == 0)) || fail "no SYSDBA password in $password_file, and setting one needs root"
     [[ -f $security_db ]] || fail "no security database $security_db: is firebird3.0-server installed?"
     echo "start-server: no SYSDBA password in $password_file; setting a new one"

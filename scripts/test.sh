@@ -4,7 +4,8 @@
 # engine and against the server, in both builds, plus the valgrind checks
 # (label memcheck, build/ only). Exits non-zero if anything fails.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$fbquery_root"
 
 bash scripts/install.sh
 bash scripts/start-server.sh
