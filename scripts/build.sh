@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds, side by side:
-#   build/       tests (and benchmarks when bench/ exists)
+#   build/       tests and benchmarks
 #   build-asan/  tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # Warnings are errors. Extra configure arguments: FBQUERY_CMAKE_ARGS.
 set -euo pipefail
@@ -9,8 +9,6 @@ cd "$fbquery_root"
 
 jobs=$(nproc)
 read -r -a extra <<<"${FBQUERY_CMAKE_ARGS:-}"
-bench=OFF
-[[ -f bench/CMakeLists.txt ]] && bench=ON
 
 # Output goes to <dir>/build.log, shown once all builds are done.
 build() {
@@ -22,7 +20,7 @@ build() {
 
 dirs=(build build-asan)
 mkdir -p "${dirs[@]}"
-build build -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH="$bench" \
+build build -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=ON \
     >build/build.log 2>&1 &
 pids=($!)
 build build-asan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF \

@@ -19,15 +19,11 @@ for dir in build build-asan; do
 done
 
 # Short runs of the benchmarks and the fuzzer (bounded by default), which build
-# their own trees; each runs once its script exists.
-hooks=("scripts/bench.sh --smoke" "scripts/fuzz.sh")
-for hook in "${hooks[@]}"; do
-    read -r -a command <<<"$hook"
-    if [[ -f ${command[0]} ]]; then
-        echo "===== $hook"
-        bash "${command[@]}" </dev/null || failed+=("$hook")
-    fi
-done
+# their own trees.
+echo "===== scripts/bench.sh --smoke"
+bash scripts/bench.sh --smoke </dev/null || failed+=("scripts/bench.sh --smoke")
+echo "===== scripts/fuzz.sh"
+bash scripts/fuzz.sh </dev/null || failed+=("scripts/fuzz.sh")
 
 if ((${#failed[@]} > 0)); then
     printf 'test: FAILED: %s\n' "${failed[@]}" >&2
