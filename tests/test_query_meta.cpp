@@ -2,6 +2,7 @@
 // display width and name; and the indices that name no column.
 #include "attachment.h"
 #include "client_faults.h"
+#include "column_kinds.h"
 #include "fixture.h"
 
 #include "query/query.h"
@@ -151,6 +152,38 @@ TEST_F(QueryMeta, TypeCodesTheEngineDoesNotSendAreUnknown)
         EXPECT_FALSE(q.isNumeric(0));
         EXPECT_EQ(q.displaySize(0), 0);
         EXPECT_EQ(q.columnName(0), "I");
+    }
+}
+
+TEST_F(QueryMeta, EveryTypeCodeIsDescribedAsItsDocumentedKind)
+{
+    // The entry is rewritten with each code, scale and length; the documented
+    // table (support/column_kinds.h) says what the metadata must then be.
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT I FROM KINDS")) << statusText(session.status());
+    XSQLVAR& entry = q.sqlda->sqlvar[0];
+    for (int code = 0; code <= 600; ++code) {
+        for (const int scale : {0, -2}) {
+            for (const int sqllen : {8, 37}) {
+                const support::ColumnKind& kind = support::kindOf(code);
+                SCOPED_TRACE(::testing::Message() << "code " << code << " (" << kind.name
+                                                  << "), scale " << scale << ", sqllen " << sqllen);
+                entry.sqltype = static_cast<ISC_SHORT>(code);
+                entry.sqlscale = static_cast<ISC_SHORT>(scale);
+                entry.sqllen = static_cast<ISC_SHORT>(sqllen);
+                EXPECT_EQ(q.columnType(0), kind.type);
+                EXPECT_EQ(q.quoteFor(0), kind.quote);
+                EXPECT_EQ(q.isNumeric(0), kind.numeric);
+                EXPECT_EQ(q.displaySize(0), support::documentedWidth(kind, scale, sqllen));
+                EXPECT_EQ(q.columnName(0), "I");
+            }
+        }
+    }
+    for (const int code : {SQL_BOOLEAN, SQL_BOOLEAN + 1, 32766, 32767, -1, -2}) {
+        SCOPED_TRACE(code);
+        entry.sqltype = static_cast<ISC_SHORT>(code);
+        EXPECT_EQ(q.columnType(0), ColumnType::Unknown);
+        EXPECT_EQ(q.displaySize(0), 0);
     }
 }
 
