@@ -47,8 +47,8 @@ const char* caseKey(Case c)
 
 void finish(benchmark::State& state, std::int64_t rows)
 {
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rows/s"]
+        = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
 /// What the hand-written loop does with each row.
@@ -102,7 +102,8 @@ void rawCase(benchmark::State& state, Database& db, Table table, RawWork work)
         }
         if (passRows != expected) {
             state.SkipWithError(("fetched " + std::to_string(passRows) + " rows, expected "
-                                 + std::to_string(expected)).c_str());
+                                 + std::to_string(expected))
+                                    .c_str());
             return;
         }
         cursor.closeCursor();
@@ -361,8 +362,8 @@ std::string nameOf(Mode mode, Table table, Case c)
     return std::string(caseKey(c)) + "/" + bench::tableKey(table) + "/" + bench::modeName(mode);
 }
 
-constexpr Case allCases[] = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString,
-                             Case::Getters};
+constexpr Case allCases[]
+    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Getters};
 
 void registerAll()
 {
@@ -370,9 +371,11 @@ void registerAll()
         for (Table table : {Table::Blob, Table::Plain}) {
             for (Case c : allCases) {
                 const std::string name = nameOf(mode, table, c);
-                benchmark::RegisterBenchmark(name.c_str(), [mode, table, c](benchmark::State& s) {
-                    runCase(s, mode, table, c);
-                })->UseRealTime()->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [mode, table, c](benchmark::State& s) { runCase(s, mode, table, c); })
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
             }
         }
     }
@@ -387,8 +390,8 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
     std::printf("\n");
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
-            const std::string row = std::string(bench::tableLabel(table)) + ", "
-                                    + bench::modeName(mode);
+            const std::string row
+                = std::string(bench::tableLabel(table)) + ", " + bench::modeName(mode);
             std::printf("%-22s", row.c_str());
             for (Case c : allCases) {
                 Rates rates;
@@ -424,17 +427,16 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
         if (reporter.rates(value.toChars, raw) && reporter.rates(value.asString, library)
             && raw.best > 0.0 && raw.median > 0.0) {
             std::printf("ratio value asString/to_chars+string [%s]: %.2f (medians %.2f)\n",
-                        value.column.c_str(), library.best / raw.best,
-                        library.median / raw.median);
+                        value.column.c_str(), library.best / raw.best, library.median / raw.median);
         }
     }
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
             // 3/1 and 4/1, then 3 against the loop that hands nothing out.
-            const std::tuple<Case, Case, const char*> ratios[] = {
-                {Case::AsString, Case::RawConvert, "asString/raw_convert"},
-                {Case::Getters, Case::RawConvert, "getters/raw_convert"},
-                {Case::AsString, Case::RawReuse, "asString/raw_reuse"}};
+            const std::tuple<Case, Case, const char*> ratios[]
+                = {{Case::AsString, Case::RawConvert, "asString/raw_convert"},
+                   {Case::Getters, Case::RawConvert, "getters/raw_convert"},
+                   {Case::AsString, Case::RawReuse, "asString/raw_reuse"}};
             for (const auto& [library, raw, label] : ratios) {
                 Rates of;
                 Rates against;

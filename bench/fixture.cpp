@@ -27,10 +27,10 @@ constexpr int pageSize = 8192;
 // One name for each column of the sample table (support/sample.sql), whose
 // kind it takes: the 18 kinds the demo's typed listing reads. BENCH_PLAIN has
 // all but the last, the text blob; BENCH_BLOB has all.
-const char* const columnNames[] = {
-    "C_VARCHAR40", "C_CHAR10", "C_SMALLINT", "C_INTEGER", "C_NUM9_2", "C_NUM18_4",
-    "C_NUM4_1", "C_DOUBLE1", "C_NUM15_2", "C_DEC9_3", "C_VARCHAR20", "C_DATE",
-    "C_TIME", "C_TIMESTAMP", "C_BIGINT", "C_FLOAT", "C_DOUBLE2", "C_BLOB"};
+const char* const columnNames[]
+    = {"C_VARCHAR40", "C_CHAR10",    "C_SMALLINT", "C_INTEGER", "C_NUM9_2",    "C_NUM18_4",
+       "C_NUM4_1",    "C_DOUBLE1",   "C_NUM15_2",  "C_DEC9_3",  "C_VARCHAR20", "C_DATE",
+       "C_TIME",      "C_TIMESTAMP", "C_BIGINT",   "C_FLOAT",   "C_DOUBLE2",   "C_BLOB"};
 
 /// The CREATE TABLE statements of both tables.
 bool tableDefinitions(std::string& plain, std::string& blob, std::string& error)
@@ -53,24 +53,24 @@ bool tableDefinitions(std::string& plain, std::string& blob, std::string& error)
 
 // Every value derives from the row number, so that neighbouring rows differ in
 // length and digits; a third of the blobs span more than one 80-byte segment.
-const char* const rowValues =
-    "'name ' || :i || ' ' || mod(:i * 7919, 100003),"
-    " 'c' || mod(:i, 100000),"
-    " mod(:i, 65536) - 32768,"
-    " :i * 7 - 700000,"
-    " mod(:i, 1000000) * 1.25 - 5000.01,"
-    " :i * 12345.6789,"
-    " mod(:i, 19999) * 0.1 - 999.9,"
-    " :i / 7e0,"
-    " :i * 1000003.17,"
-    " mod(:i, 100000) * 1.007,"
-    " 'v' || mod(:i * 31, 99991),"
-    " dateadd(mod(:i, 40000) day to date '1950-01-01'),"
-    " dateadd(mod(:i * 37, 86400) second to time '00:00:00'),"
-    " dateadd(mod(:i, 1000) millisecond to dateadd(:i * 13 second to timestamp '1999-12-31 23:00:00')),"
-    " :i * 1000000007,"
-    " :i / 3e0,"
-    " 0.25 - :i * 1.5e-3";
+const char* const rowValues = "'name ' || :i || ' ' || mod(:i * 7919, 100003),"
+                              " 'c' || mod(:i, 100000),"
+                              " mod(:i, 65536) - 32768,"
+                              " :i * 7 - 700000,"
+                              " mod(:i, 1000000) * 1.25 - 5000.01,"
+                              " :i * 12345.6789,"
+                              " mod(:i, 19999) * 0.1 - 999.9,"
+                              " :i / 7e0,"
+                              " :i * 1000003.17,"
+                              " mod(:i, 100000) * 1.007,"
+                              " 'v' || mod(:i * 31, 99991),"
+                              " dateadd(mod(:i, 40000) day to date '1950-01-01'),"
+                              " dateadd(mod(:i * 37, 86400) second to time '00:00:00'),"
+                              " dateadd(mod(:i, 1000) millisecond to dateadd(:i * 13 second to "
+                              "timestamp '1999-12-31 23:00:00')),"
+                              " :i * 1000000007,"
+                              " :i / 3e0,"
+                              " 0.25 - :i * 1.5e-3";
 
 struct ModeState {
     bool tried = false;
@@ -90,18 +90,18 @@ Environment& environment()
     return env;
 }
 
-ModeState& stateOf(Mode mode)
-{
-    return environment().modes[mode == Mode::Embedded ? 0 : 1];
-}
+ModeState& stateOf(Mode mode) { return environment().modes[mode == Mode::Embedded ? 0 : 1]; }
 
 std::string fillStatement(long rows)
 {
-    std::string sql = "execute block as declare i integer = 0; declare b varchar(200); begin"
-                      " while (i < " + std::to_string(rows) + ") do begin"
-                      " b = case when mod(i, 3) = 0"
-                      " then rpad('long blob text of row ' || i || ': ', 81 + mod(i, 60), 'abcdefghij')"
-                      " else 'blob ' || i end;";
+    std::string sql
+        = "execute block as declare i integer = 0; declare b varchar(200); begin"
+          " while (i < "
+          + std::to_string(rows)
+          + ") do begin"
+            " b = case when mod(i, 3) = 0"
+            " then rpad('long blob text of row ' || i || ': ', 81 + mod(i, 60), 'abcdefghij')"
+            " else 'blob ' || i end;";
     sql += std::string(" insert into BENCH_BLOB values (") + rowValues + ", :b);";
     sql += std::string(" insert into BENCH_PLAIN values (") + rowValues + ");";
     sql += " i = i + 1; end end";
@@ -151,20 +151,11 @@ bool makeFixture(Mode mode, ModeState& state, std::string& error)
 
 }  // namespace
 
-const char* modeName(Mode mode)
-{
-    return mode == Mode::Embedded ? "embedded" : "tcp";
-}
+const char* modeName(Mode mode) { return mode == Mode::Embedded ? "embedded" : "tcp"; }
 
-const char* tableKey(Table table)
-{
-    return table == Table::Blob ? "blob" : "plain";
-}
+const char* tableKey(Table table) { return table == Table::Blob ? "blob" : "plain"; }
 
-const char* tableLabel(Table table)
-{
-    return table == Table::Blob ? "blob table" : "plain table";
-}
+const char* tableLabel(Table table) { return table == Table::Blob ? "blob table" : "plain table"; }
 
 std::string selectAll(Table table)
 {

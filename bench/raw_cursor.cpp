@@ -14,10 +14,7 @@ namespace {
 constexpr int maxColumns = 32;
 constexpr unsigned short segmentSize = 80;
 
-XSQLDA* asDescriptor(std::vector<char>& bytes)
-{
-    return reinterpret_cast<XSQLDA*>(bytes.data());
-}
+XSQLDA* asDescriptor(std::vector<char>& bytes) { return reinterpret_cast<XSQLDA*>(bytes.data()); }
 
 using support::readSlot;
 
@@ -41,8 +38,7 @@ char* putTime(char* out, const std::tm& t)
 
 }  // namespace
 
-RawCursor::RawCursor(Database& db)
-    : db_(db.dbHandle), descriptor_(XSQLDA_LENGTH(maxColumns))
+RawCursor::RawCursor(Database& db) : db_(db.dbHandle), descriptor_(XSQLDA_LENGTH(maxColumns))
 {
     XSQLDA* const da = asDescriptor(descriptor_);
     da->version = SQLDA_VERSION1;
@@ -219,9 +215,6 @@ std::string_view RawCursor::blobText(int i)
     return s;
 }
 
-std::string RawCursor::error() const
-{
-    return support::statusText(status_);
-}
+std::string RawCursor::error() const { return support::statusText(status_); }
 
 }  // namespace bench

@@ -40,8 +40,21 @@ public:
 
 private:
     enum class Kind {
-        Varying, Fixed, Int16, Int32, Int64, Scaled16, Scaled32, Scaled64,
-        Float, Double, Timestamp, Date, Time, Blob, Other
+        Varying,
+        Fixed,
+        Int16,
+        Int32,
+        Int64,
+        Scaled16,
+        Scaled32,
+        Scaled64,
+        Float,
+        Double,
+        Timestamp,
+        Date,
+        Time,
+        Blob,
+        Other
     };
 
     std::string_view blobText(int i);

@@ -55,7 +55,8 @@ int runQuery(Database& db, const char* sql)
     std::ptrdiff_t rowBytes = 0;
     if (const int columns = query->columnCount(); columns > 0) {
         const XSQLVAR& last = query->sqlda->sqlvar[columns - 1];
-        rowBytes = reinterpret_cast<const char*>(last.sqlind) + sizeof(ISC_SHORT) - query->rowBuffer;
+        rowBytes
+            = reinterpret_cast<const char*>(last.sqlind) + sizeof(ISC_SHORT) - query->rowBuffer;
     }
     const long after = residentKb();
     std::printf("query: %ld rows, %zu characters\n", rows, chars);
@@ -63,13 +64,11 @@ int runQuery(Database& db, const char* sql)
                 " %td B of it) + descriptor %zu B (%d entries) + conversion text %zu B\n",
                 sizeof(Query), rowBufferSize, rowBytes, descriptor,
                 static_cast<int>(query->sqlda->sqln), text);
-    std::printf("query resident growth (Query, statement, fetched rows): %ld kB\n",
-                after - before);
+    std::printf("query resident growth (Query, statement, fetched rows): %ld kB\n", after - before);
     query->close();
     support::endQuery(*query, support::TransactionEnd::Commit);
     return 0;
 }
-
 
 /// One of the demo's three statements, done with the client API alone. Like the
 /// demo's Query, it leaves its statement handle and its select's transaction to
@@ -104,7 +103,10 @@ private:
         return isc_dsql_allocate_statement(status, &db_, &stmt_) == 0;
     }
 
-    bool begin() { return tr_ != 0 || isc_start_transaction(status, &tr_, 1, &db_, 0, nullptr) == 0; }
+    bool begin()
+    {
+        return tr_ != 0 || isc_start_transaction(status, &tr_, 1, &db_, 0, nullptr) == 0;
+    }
 
     bool commit() { return isc_commit_transaction(status, &tr_) == 0; }
 
@@ -112,7 +114,8 @@ private:
     /// their slots; the descriptor, or null when that failed.
     XSQLDA* describe(const char* sql)
     {
-        if (!begin() || isc_dsql_prepare(status, &tr_, &stmt_, 0, sql, SQL_DIALECT_V6, descriptor_)) {
+        if (!begin()
+            || isc_dsql_prepare(status, &tr_, &stmt_, 0, sql, SQL_DIALECT_V6, descriptor_)) {
             return nullptr;
         }
         const short columns = descriptor_->sqld;
@@ -149,7 +152,8 @@ private:
     bool execute(const char* sql, XSQLDA* output)
     {
         if (output == nullptr
-            && (!begin() || isc_dsql_prepare(status, &tr_, &stmt_, 0, sql, SQL_DIALECT_V6, nullptr))) {
+            && (!begin()
+                || isc_dsql_prepare(status, &tr_, &stmt_, 0, sql, SQL_DIALECT_V6, nullptr))) {
             return false;
         }
         return isc_dsql_execute(status, &tr_, &stmt_, SQLDA_VERSION1, nullptr) == 0;
@@ -197,8 +201,8 @@ private:
 
 int runRawDemo(Database& db)
 {
-    RawStatement statements[] = {RawStatement(db.dbHandle), RawStatement(db.dbHandle),
-                                 RawStatement(db.dbHandle)};
+    RawStatement statements[]
+        = {RawStatement(db.dbHandle), RawStatement(db.dbHandle), RawStatement(db.dbHandle)};
     int result = 0;
     for (int i = 0; i < 3; ++i) {
         const std::string update = "update VESK set V0='abc" + std::to_string(i) + "'";

@@ -29,7 +29,7 @@ struct NumericColumn {
 // One per numeric kind the fixture holds: three integer widths, an integer
 // with decimal places (text of a double), and the two floating kinds.
 constexpr NumericColumn numericColumns[] = {
-    {"C_SMALLINT", SQL_SHORT}, {"C_INTEGER", SQL_LONG}, {"C_BIGINT", SQL_INT64},
+    {"C_SMALLINT", SQL_SHORT}, {"C_INTEGER", SQL_LONG},   {"C_BIGINT", SQL_INT64},
     {"C_NUM9_2", SQL_LONG},    {"C_DOUBLE1", SQL_DOUBLE}, {"C_FLOAT", SQL_FLOAT},
 };
 
@@ -52,9 +52,9 @@ std::string toCharsText(const XSQLVAR& column)
                                   : putInt(buffer, readSlot<ISC_LONG>(slot));
         break;
     case SQL_INT64:
-        end = column.sqlscale < 0
-                  ? putScaled(buffer, static_cast<double>(readSlot<ISC_INT64>(slot)), column.sqlscale)
-                  : putInt(buffer, readSlot<ISC_INT64>(slot));
+        end = column.sqlscale < 0 ? putScaled(
+                  buffer, static_cast<double>(readSlot<ISC_INT64>(slot)), column.sqlscale)
+                                  : putInt(buffer, readSlot<ISC_INT64>(slot));
         break;
     case SQL_FLOAT: end = putDouble(buffer, readSlot<float>(slot)); break;
     case SQL_DOUBLE: end = putDouble(buffer, readSlot<double>(slot)); break;
@@ -114,8 +114,8 @@ void valueCase(benchmark::State& state, const NumericColumn& column, bool librar
         }
     }
     benchmark::DoNotOptimize(chars);
-    state.counters["values/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["values/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     query->close();
     support::endQuery(*query, support::TransactionEnd::Commit);
 }
@@ -127,8 +127,8 @@ std::vector<ValueCase> registerValueCases()
     std::vector<ValueCase> cases;
     for (const NumericColumn& column : numericColumns) {
         for (const bool library : {false, true}) {
-            const std::string name = std::string(library ? "value_asString/" : "value_to_chars/")
-                                     + column.name;
+            const std::string name
+                = std::string(library ? "value_asString/" : "value_to_chars/") + column.name;
             benchmark::RegisterBenchmark(name.c_str(), [&column, library](benchmark::State& s) {
                 valueCase(s, column, library);
             });

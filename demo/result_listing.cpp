@@ -10,17 +10,16 @@
 
 namespace {
 
-const char* const textBanner = "\n\n::- - - - -| asString |- - - - - - - - - - - - - - - - - - -\n\n";
-const char* const typedBanner = "\n\n::- - - - - - - - - - - - - - - - - - - - - - - - - - - - - \n\n";
+const char* const textBanner
+    = "\n\n::- - - - -| asString |- - - - - - - - - - - - - - - - - - -\n\n";
+const char* const typedBanner
+    = "\n\n::- - - - - - - - - - - - - - - - - - - - - - - - - - - - - \n\n";
 // Printed in place of a value that cannot be rendered, so the listing goes on.
 const char* const noValueMarker = "<no value>";
 
 constexpr int typedColumns = 18;
 
-void printText(const std::string& text)
-{
-    std::printf(" %s ", text.c_str());
-}
+void printText(const std::string& text) { std::printf(" %s ", text.c_str()); }
 
 /// Prints what read() yields, or the marker when it throws.
 template <typename Read>

@@ -56,11 +56,11 @@ namespace {
 
 const char* const noValueMessage = "attempt to create string with null pointer";
 
-constexpr short knownCodes[] = {SQL_TEXT,      SQL_VARYING,   SQL_SHORT,     SQL_LONG,
-                                SQL_INT64,     SQL_FLOAT,     SQL_DOUBLE,    SQL_TIMESTAMP,
-                                SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB,      SQL_ARRAY};
-constexpr ISC_STATUS failureCodes[] = {isc_bad_segstr_id, isc_bad_segstr_handle, isc_io_error,
-                                       isc_network_error, isc_virmemexh};
+constexpr short knownCodes[]
+    = {SQL_TEXT,   SQL_VARYING,   SQL_SHORT,     SQL_LONG,      SQL_INT64, SQL_FLOAT,
+       SQL_DOUBLE, SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB,  SQL_ARRAY};
+constexpr ISC_STATUS failureCodes[]
+    = {isc_bad_segstr_id, isc_bad_segstr_handle, isc_io_error, isc_network_error, isc_virmemexh};
 constexpr std::size_t failureCodeCount = sizeof failureCodes / sizeof failureCodes[0];
 
 constexpr isc_db_handle fakeDatabase = 0x51;
@@ -152,7 +152,8 @@ Input parse(const std::uint8_t* data, std::size_t size)
     input.sqlscale = scale != 0x80 ? static_cast<short>(static_cast<std::int8_t>(scale))
                                    : static_cast<short>(in.word());
     const std::uint8_t length = in.byte();
-    input.sqllen = length < 0xF0 ? static_cast<short>(length) : static_cast<short>(in.word() & 0x7FFF);
+    input.sqllen
+        = length < 0xF0 ? static_cast<short>(length) : static_cast<short>(in.word() & 0x7FFF);
     input.offsetMode = in.byte();
     input.offsetValue = in.bytes(3);
     input.fill = static_cast<char>(in.byte());
@@ -180,8 +181,9 @@ Input parse(const std::uint8_t* data, std::size_t size)
         case 1: segment.result = isc_segment; break;
         case 2: segment.result = isc_segstr_eof; break;
         default:
-            segment.result = (result >> 2) == 63 ? static_cast<ISC_STATUS>(static_cast<std::int32_t>(in.bytes(4)))
-                                                 : failureCode(static_cast<std::uint8_t>(result >> 2));
+            segment.result = (result >> 2) == 63
+                                 ? static_cast<ISC_STATUS>(static_cast<std::int32_t>(in.bytes(4)))
+                                 : failureCode(static_cast<std::uint8_t>(result >> 2));
             break;
         }
         segment.bytes = in.text(in.byte() % (blobSegmentSize + 1u));
@@ -257,7 +259,10 @@ ColumnType documentedType(int code)
 
 bool isIntegerCode(int code) { return code == SQL_SHORT || code == SQL_LONG || code == SQL_INT64; }
 
-bool isNumericCode(int code) { return isIntegerCode(code) || code == SQL_FLOAT || code == SQL_DOUBLE; }
+bool isNumericCode(int code)
+{
+    return isIntegerCode(code) || code == SQL_FLOAT || code == SQL_DOUBLE;
+}
 
 bool isTextLikeCode(int code)
 {
@@ -291,7 +296,8 @@ std::string formatted(const char* format, ...)
     va_start(args, format);
     const int length = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+    return std::string(
+        text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
 }
 
 /// Day-first text of the decoded fields, built apart from the library's own code.
@@ -330,8 +336,9 @@ const char* currentPlacement = "";
 {
     std::fprintf(stderr, "invariant broken: %s\n", what);
     if (currentInput != nullptr) {
-        std::fprintf(stderr, "  placement %s, sqltype %d, sqlscale %d, sqllen %d\n", currentPlacement,
-                     currentInput->sqltype, currentInput->sqlscale, currentInput->sqllen);
+        std::fprintf(stderr, "  placement %s, sqltype %d, sqlscale %d, sqllen %d\n",
+                     currentPlacement, currentInput->sqltype, currentInput->sqlscale,
+                     currentInput->sqllen);
     }
     std::abort();
 }
@@ -366,7 +373,10 @@ struct BlobState {
         return handle != 0 && std::find(open.begin(), open.end(), handle) != open.end();
     }
 
-    void release(isc_blob_handle handle) { open.erase(std::find(open.begin(), open.end(), handle)); }
+    void release(isc_blob_handle handle)
+    {
+        open.erase(std::find(open.begin(), open.end(), handle));
+    }
 };
 
 BlobState blobState;
@@ -446,12 +456,14 @@ std::size_t laidOutSize(const XSQLVAR& column)
 
 extern "C" {
 
-ISC_STATUS __wrap_isc_open_blob(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                                isc_blob_handle* blob, ISC_QUAD* id)
+ISC_STATUS __wrap_isc_open_blob(ISC_STATUS* vector, isc_db_handle* database,
+                                isc_tr_handle* transaction, isc_blob_handle* blob, ISC_QUAD* id)
 {
-    check(*database == fakeDatabase && *transaction == fakeTransaction, "blob opened on other handles");
+    check(*database == fakeDatabase && *transaction == fakeTransaction,
+          "blob opened on other handles");
     check(*blob == 0, "blob opened into a handle in use");
-    check(blobState.column != nullptr && std::memcmp(id, blobState.column->sqldata, sizeof *id) == 0,
+    check(blobState.column != nullptr
+              && std::memcmp(id, blobState.column->sqldata, sizeof *id) == 0,
           "blob id is not the slot's");
     blobState.nextSegment = 0;
     if (currentInput->openResult != 0) {
@@ -513,7 +525,8 @@ ISC_STATUS __wrap_isc_dsql_allocate_statement(ISC_STATUS* vector, isc_db_handle*
     return 0;
 }
 
-ISC_STATUS __wrap_isc_dsql_free_statement(ISC_STATUS* vector, isc_stmt_handle* statement, unsigned short option)
+ISC_STATUS __wrap_isc_dsql_free_statement(ISC_STATUS* vector, isc_stmt_handle* statement,
+                                          unsigned short option)
 {
     check(*statement == fakeStatement, "free of another statement");
     check(option == DSQL_close, "statement freed with an option other than DSQL_close");
@@ -530,10 +543,12 @@ ISC_STATUS __wrap_isc_dsql_free_statement(ISC_STATUS* vector, isc_stmt_handle* s
 // arguments, with no va_start on a promoted parameter: on x86-64 and AArch64
 // Linux variadic arguments arrive where fixed ones would.
 ISC_STATUS __wrap_isc_start_transaction(ISC_STATUS* vector, isc_tr_handle* transaction, short count,
-                                        isc_db_handle* database, int parameterLength, const ISC_SCHAR*)
+                                        isc_db_handle* database, int parameterLength,
+                                        const ISC_SCHAR*)
 {
     check(*transaction == 0, "transaction started into a handle in use");
-    check(count == 1 && *database == fakeDatabase && parameterLength == 0, "transaction start arguments");
+    check(count == 1 && *database == fakeDatabase && parameterLength == 0,
+          "transaction start arguments");
     if (currentInput->path == StatementPath::StartFails) {
         setStatus(vector, isc_network_error);
         return isc_network_error;
@@ -543,13 +558,15 @@ ISC_STATUS __wrap_isc_start_transaction(ISC_STATUS* vector, isc_tr_handle* trans
     return 0;
 }
 
-ISC_STATUS __wrap_isc_dsql_prepare(ISC_STATUS* vector, isc_tr_handle* transaction, isc_stmt_handle* statement,
-                                   unsigned short length, const ISC_SCHAR* sql, unsigned short dialect,
-                                   XSQLDA* sqlda)
+ISC_STATUS __wrap_isc_dsql_prepare(ISC_STATUS* vector, isc_tr_handle* transaction,
+                                   isc_stmt_handle* statement, unsigned short length,
+                                   const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* sqlda)
 {
-    check(*transaction == fakeTransaction && *statement == fakeStatement, "prepare on other handles");
+    check(*transaction == fakeTransaction && *statement == fakeStatement,
+          "prepare on other handles");
     check(length == 0 && sql != nullptr && dialect == SQL_DIALECT_V6, "prepare arguments");
-    check(sqlda != nullptr && sqlda->version == SQLDA_VERSION1 && sqlda->sqln >= 1, "prepare descriptor");
+    check(sqlda != nullptr && sqlda->version == SQLDA_VERSION1 && sqlda->sqln >= 1,
+          "prepare descriptor");
     if (currentInput->path == StatementPath::PrepareFails) {
         setStatus(vector, isc_network_error);
         return isc_network_error;
@@ -559,8 +576,8 @@ ISC_STATUS __wrap_isc_dsql_prepare(ISC_STATUS* vector, isc_tr_handle* transactio
     return 0;
 }
 
-ISC_STATUS __wrap_isc_dsql_describe(ISC_STATUS* vector, isc_stmt_handle* statement, unsigned short version,
-                                    XSQLDA* sqlda)
+ISC_STATUS __wrap_isc_dsql_describe(ISC_STATUS* vector, isc_stmt_handle* statement,
+                                    unsigned short version, XSQLDA* sqlda)
 {
     check(*statement == fakeStatement && version == 3 && sqlda != nullptr, "describe arguments");
     describeInto(sqlda);
@@ -568,10 +585,12 @@ ISC_STATUS __wrap_isc_dsql_describe(ISC_STATUS* vector, isc_stmt_handle* stateme
     return 0;
 }
 
-ISC_STATUS __wrap_isc_dsql_execute(ISC_STATUS* vector, isc_tr_handle* transaction, isc_stmt_handle* statement,
-                                   unsigned short version, const XSQLDA* input)
+ISC_STATUS __wrap_isc_dsql_execute(ISC_STATUS* vector, isc_tr_handle* transaction,
+                                   isc_stmt_handle* statement, unsigned short version,
+                                   const XSQLDA* input)
 {
-    check(*transaction == fakeTransaction && *statement == fakeStatement, "execute on other handles");
+    check(*transaction == fakeTransaction && *statement == fakeStatement,
+          "execute on other handles");
     check(version == 3 && input == nullptr, "execute arguments");
     if (currentInput->path == StatementPath::ExecuteFails) {
         setStatus(vector, isc_network_error);
@@ -583,8 +602,8 @@ ISC_STATUS __wrap_isc_dsql_execute(ISC_STATUS* vector, isc_tr_handle* transactio
     return 0;
 }
 
-ISC_STATUS __wrap_isc_dsql_fetch(ISC_STATUS* vector, isc_stmt_handle* statement, unsigned short version,
-                                 const XSQLDA* sqlda)
+ISC_STATUS __wrap_isc_dsql_fetch(ISC_STATUS* vector, isc_stmt_handle* statement,
+                                 unsigned short version, const XSQLDA* sqlda)
 {
     check(*statement == fakeStatement && version == 3 && sqlda != nullptr, "fetch arguments");
     if (!statementState.cursorOpen) {
@@ -598,7 +617,8 @@ ISC_STATUS __wrap_isc_dsql_fetch(ISC_STATUS* vector, isc_stmt_handle* statement,
     const XSQLVAR& column = sqlda->sqlvar[0];
     char* const rowBuffer = statementState.query->rowBuffer;
     const std::size_t size = laidOutSize(column);
-    const auto indicatorOffset = static_cast<std::ptrdiff_t>((size + 1) & ~static_cast<std::size_t>(1));
+    const auto indicatorOffset
+        = static_cast<std::ptrdiff_t>((size + 1) & ~static_cast<std::size_t>(1));
     // A single column starts the row, with its indicator right behind it.
     check(column.sqldata == rowBuffer, "first column's data is not at the start of rowBuffer");
     check(reinterpret_cast<char*>(column.sqlind) == rowBuffer + indicatorOffset,
@@ -614,7 +634,8 @@ ISC_STATUS __wrap_isc_dsql_fetch(ISC_STATUS* vector, isc_stmt_handle* statement,
 ISC_STATUS __wrap_isc_commit_transaction(ISC_STATUS* vector, isc_tr_handle* transaction)
 {
     check(*transaction == fakeTransaction, "commit of another transaction");
-    check(currentInput->path == StatementPath::NoColumns, "commit after a statement with output columns");
+    check(currentInput->path == StatementPath::NoColumns,
+          "commit after a statement with output columns");
     *transaction = 0;
     setStatus(vector, 0);
     return 0;
@@ -671,7 +692,8 @@ public:
         const auto row = reinterpret_cast<std::uintptr_t>(query.rowBuffer);
         const auto at = reinterpret_cast<std::uintptr_t>(slot);
         const bool inRow = at >= row && at < row + static_cast<std::uintptr_t>(rowBufferSize);
-        slotOffset_ = inRow ? static_cast<std::size_t>(at - row) : static_cast<std::size_t>(rowBufferSize);
+        slotOffset_
+            = inRow ? static_cast<std::size_t>(at - row) : static_cast<std::size_t>(rowBufferSize);
         rowSlotSize_ = inRow ? size : 0;
     }
 
@@ -713,7 +735,9 @@ private:
 std::size_t varyingTerminator(const XSQLVAR& column)
 {
     const auto length = slotValue<unsigned short>(column);
-    return 2 + std::min<std::size_t>(length, static_cast<std::size_t>(std::max<int>(column.sqllen, 0)));
+    return 2
+           + std::min<std::size_t>(length,
+                                   static_cast<std::size_t>(std::max<int>(column.sqllen, 0)));
 }
 
 /// The text a text getter must yield, or nothing when it must throw.
@@ -725,8 +749,9 @@ struct TextOutcome {
 std::string cutAtZero(const char* bytes, std::size_t bound)
 {
     const void* const zero = std::memchr(bytes, 0, bound);
-    return std::string(bytes, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
-                                              : bound);
+    return std::string(bytes, zero != nullptr
+                                  ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
+                                  : bound);
 }
 
 TextOutcome expectedText(const XSQLVAR& column, const Input& input)
@@ -736,7 +761,8 @@ TextOutcome expectedText(const XSQLVAR& column, const Input& input)
     switch (code) {
     case SQL_TEXT:
         outcome.value = true;
-        outcome.text = cutAtZero(column.sqldata, static_cast<std::size_t>(std::max<int>(column.sqllen, 0)));
+        outcome.text
+            = cutAtZero(column.sqldata, static_cast<std::size_t>(std::max<int>(column.sqllen, 0)));
         break;
     case SQL_VARYING:
         outcome.value = true;
@@ -789,7 +815,8 @@ void checkPointerOperations(Query& query, XSQLVAR* column, const Input& input)
         check(value == column->sqldata + 2, "rawValue does not yield the VARYING text");
         const std::size_t terminator = varyingTerminator(*column);
         check(column->sqldata[terminator] == 0, "VARYING text is not terminated");
-        check(std::strlen(static_cast<const char*>(value)) <= static_cast<std::size_t>(column->sqllen),
+        check(std::strlen(static_cast<const char*>(value))
+                  <= static_cast<std::size_t>(column->sqllen),
               "VARYING text longer than sqllen");
         break;
     }
@@ -800,17 +827,21 @@ void checkPointerOperations(Query& query, XSQLVAR* column, const Input& input)
             check(value == column->sqldata, "rawValue does not yield the integer slot");
         } else {
             check(value == &query.scaledNumber, "rawValue does not yield the scaled double");
-            check(sameBits(query.scaledNumber, query.scaledValue(column)), "scaled double differs from scaledValue");
+            check(sameBits(query.scaledNumber, query.scaledValue(column)),
+                  "scaled double differs from scaledValue");
         }
         break;
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
-        check(value == query.convertedText.c_str() && query.convertedText == dateTimeText(code, *column),
+        check(value == query.convertedText.c_str()
+                  && query.convertedText == dateTimeText(code, *column),
               "date or time text differs from the decoded fields");
         break;
     case SQL_BLOB: checkBlobResult(query, value, input); break;
-    default: check(value == nullptr, "rawValue yields a value for an array or an unknown code"); break;
+    default:
+        check(value == nullptr, "rawValue yields a value for an array or an unknown code");
+        break;
     }
 
     const int lastLength = query.lastLength;
@@ -819,7 +850,8 @@ void checkPointerOperations(Query& query, XSQLVAR* column, const Input& input)
     if (!isIntegerCode(code)) {
         check(sameBits(scaled, 0.0), "scaledValue of a non-integer kind is not 0");
     } else if (column->sqlscale >= 0) {
-        check(scaled == static_cast<double>(slotInteger(*column)), "scaledValue at scale >= 0 is not the integer");
+        check(scaled == static_cast<double>(slotInteger(*column)),
+              "scaledValue at scale >= 0 is not the integer");
     }
     check(query.arrayValue(column) == nullptr, "arrayValue yields a value");
 
@@ -838,7 +870,8 @@ void checkPointerOperations(Query& query, XSQLVAR* column, const Input& input)
         query.lastLength = INT_MIN;
         const char* const text = (query.*operation.operation)(column);
         check(query.lastLength == operation.width, "lastLength after a date or time text");
-        check(text == query.convertedText.c_str() && query.convertedText == dateTimeText(code, *column),
+        check(text == query.convertedText.c_str()
+                  && query.convertedText == dateTimeText(code, *column),
               "date or time text differs from the decoded fields");
     }
     if (code == SQL_BLOB) {
@@ -855,7 +888,8 @@ void checkSlot(Query& query, XSQLVAR* column, const Input& input, const Snapshot
     checkPointerOperations(query, column, input);
     // A second round must find the same bytes: the terminator is written again in place.
     checkPointerOperations(query, column, input);
-    snapshot.verify(typeCode(column->sqltype) == SQL_VARYING ? varyingTerminator(*column) : SIZE_MAX);
+    snapshot.verify(typeCode(column->sqltype) == SQL_VARYING ? varyingTerminator(*column)
+                                                             : SIZE_MAX);
 }
 
 // --- Placements 1 and 2 --------------------------------------------------------
@@ -911,15 +945,24 @@ void runDescriptorPlacements(const Input& input)
 /// Every index-taking operation of Query.
 using IndexOperation = void (*)(Query&, int);
 const IndexOperation indexOperations[] = {
-    [](Query& q, int i) { (void)q.columnType(i); }, [](Query& q, int i) { (void)q.quoteFor(i); },
-    [](Query& q, int i) { (void)q.isNumeric(i); },  [](Query& q, int i) { (void)q.displaySize(i); },
-    [](Query& q, int i) { (void)q.columnName(i); }, [](Query& q, int i) { (void)q.getText(i); },
-    [](Query& q, int i) { (void)q.getVarchar(i); }, [](Query& q, int i) { (void)q.getShort(i); },
-    [](Query& q, int i) { (void)q.getLong(i); },    [](Query& q, int i) { (void)q.getInt64(i); },
-    [](Query& q, int i) { (void)q.getFloat(i); },   [](Query& q, int i) { (void)q.getDouble(i); },
-    [](Query& q, int i) { (void)q.getTimestamp(i); }, [](Query& q, int i) { (void)q.getDate(i); },
-    [](Query& q, int i) { (void)q.getTime(i); },    [](Query& q, int i) { (void)q.getBlob(i); },
-    [](Query& q, int i) { (void)q.getArray(i); },   [](Query& q, int i) { (void)q.asString(i); },
+    [](Query& q, int i) { (void)q.columnType(i); },
+    [](Query& q, int i) { (void)q.quoteFor(i); },
+    [](Query& q, int i) { (void)q.isNumeric(i); },
+    [](Query& q, int i) { (void)q.displaySize(i); },
+    [](Query& q, int i) { (void)q.columnName(i); },
+    [](Query& q, int i) { (void)q.getText(i); },
+    [](Query& q, int i) { (void)q.getVarchar(i); },
+    [](Query& q, int i) { (void)q.getShort(i); },
+    [](Query& q, int i) { (void)q.getLong(i); },
+    [](Query& q, int i) { (void)q.getInt64(i); },
+    [](Query& q, int i) { (void)q.getFloat(i); },
+    [](Query& q, int i) { (void)q.getDouble(i); },
+    [](Query& q, int i) { (void)q.getTimestamp(i); },
+    [](Query& q, int i) { (void)q.getDate(i); },
+    [](Query& q, int i) { (void)q.getTime(i); },
+    [](Query& q, int i) { (void)q.getBlob(i); },
+    [](Query& q, int i) { (void)q.getArray(i); },
+    [](Query& q, int i) { (void)q.asString(i); },
 };
 
 void expectOutOfRange(Query& query, IndexOperation operation, int index)
@@ -961,7 +1004,8 @@ TextOutcome textGetter(Query& query, std::string (Query::*getter)(int), int widt
     } catch (const std::out_of_range&) {
         fail("a text getter threw std::out_of_range for column 0");
     } catch (const std::logic_error& error) {
-        check(std::strcmp(error.what(), noValueMessage) == 0, "a text getter threw another message");
+        check(std::strcmp(error.what(), noValueMessage) == 0,
+              "a text getter threw another message");
     }
     check(query.lastLength == width, "lastLength after a text getter is not the documented width");
     return outcome;
@@ -971,26 +1015,32 @@ void checkTextGetters(Query& query, const XSQLVAR& column, const Input& input)
 {
     const int code = typeCode(column.sqltype);
     const int width = documentedWidth(column);
-    std::string (Query::*const getters[])(int) = {&Query::getText, &Query::getVarchar, &Query::getTimestamp,
-                                                  &Query::getDate, &Query::getTime,    &Query::getBlob};
+    std::string (Query::*const getters[])(int)
+        = {&Query::getText, &Query::getVarchar, &Query::getTimestamp,
+           &Query::getDate, &Query::getTime,    &Query::getBlob};
     const TextOutcome first = textGetter(query, getters[0], width);
     for (const auto getter : getters) {
         const TextOutcome outcome = textGetter(query, getter, width);
-        check(outcome.value == first.value && outcome.text == first.text, "the text getters disagree");
+        check(outcome.value == first.value && outcome.text == first.text,
+              "the text getters disagree");
     }
     if (code == SQL_TEXT) {
-        check(first.text.size() <= static_cast<std::size_t>(column.sqllen), "getText longer than sqllen");
+        check(first.text.size() <= static_cast<std::size_t>(column.sqllen),
+              "getText longer than sqllen");
     }
     if (code == SQL_VARYING) {
-        check(first.text.size() <= static_cast<std::size_t>(column.sqllen), "VARYING text longer than sqllen");
+        check(first.text.size() <= static_cast<std::size_t>(column.sqllen),
+              "VARYING text longer than sqllen");
     }
     if (isNumericCode(code)) {
         check(first.value, "a text getter threw for a numeric kind");
         return;
     }
     const TextOutcome expected = expectedText(column, input);
-    check(first.value == expected.value, "a text getter's value presence is not the documented one");
-    check(!expected.value || first.text == expected.text, "a text getter's text differs from the slot");
+    check(first.value == expected.value,
+          "a text getter's value presence is not the documented one");
+    check(!expected.value || first.text == expected.text,
+          "a text getter's text differs from the slot");
 }
 
 template <typename Result>
@@ -1003,7 +1053,8 @@ Result numberGetter(Query& query, Result (Query::*getter)(int), int width)
     } catch (...) {
         fail("a numeric getter threw");
     }
-    check(query.lastLength == width, "lastLength after a numeric getter is not the documented width");
+    check(query.lastLength == width,
+          "lastLength after a numeric getter is not the documented width");
     return result;
 }
 
@@ -1031,10 +1082,12 @@ void checkNumberGetters(Query& query, XSQLVAR* column)
         check(sameFloat(floatValue, slotValue<float>(*column)), "getFloat is not the slot's value");
     }
     if (code == SQL_DOUBLE) {
-        check(sameBits(doubleValue, slotValue<double>(*column)), "getDouble is not the slot's value");
+        check(sameBits(doubleValue, slotValue<double>(*column)),
+              "getDouble is not the slot's value");
     }
     if (isIntegerCode(code) && !unscaled) {
-        check(sameBits(doubleValue, query.scaledValue(column)), "getDouble is not the scaled value");
+        check(sameBits(doubleValue, query.scaledValue(column)),
+              "getDouble is not the scaled value");
     }
 }
 
@@ -1099,13 +1152,16 @@ void checkMetadata(Query& query, const XSQLVAR& column)
     const int code = typeCode(column.sqltype);
     const ColumnType type = documentedType(code);
     check(query.columnType(0) == type, "columnType is not the code's kind");
-    const bool quoted = type == ColumnType::Text || type == ColumnType::Varchar || type == ColumnType::Timestamp
-                        || type == ColumnType::Date || type == ColumnType::Time || type == ColumnType::Blob;
+    const bool quoted = type == ColumnType::Text || type == ColumnType::Varchar
+                        || type == ColumnType::Timestamp || type == ColumnType::Date
+                        || type == ColumnType::Time || type == ColumnType::Blob;
     check(query.quoteFor(0) == (quoted ? "'" : ""), "quoteFor is not the kind's quote");
     check(query.isNumeric(0) == isNumericCode(code), "isNumeric is not the kind's");
-    check(query.displaySize(0) == documentedWidth(column), "displaySize is not the documented width");
+    check(query.displaySize(0) == documentedWidth(column),
+          "displaySize is not the documented width");
     const auto nameLength = static_cast<std::size_t>(std::clamp<int>(column.sqlname_length, 0, 32));
-    check(query.columnName(0) == std::string(column.sqlname, nameLength), "columnName is not sqlname");
+    check(query.columnName(0) == std::string(column.sqlname, nameLength),
+          "columnName is not sqlname");
 }
 
 void runExecutedStatement(const Input& input)
@@ -1123,10 +1179,12 @@ void runExecutedStatement(const Input& input)
 
     std::memset(query->rowBuffer, input.fill, rowBufferSize);
     const bool failed = query->execute("SELECT C FROM T");
-    const bool shouldFail = input.path == StatementPath::StartFails || input.path == StatementPath::PrepareFails
+    const bool shouldFail = input.path == StatementPath::StartFails
+                            || input.path == StatementPath::PrepareFails
                             || input.path == StatementPath::ExecuteFails;
     check(failed == shouldFail, "execute result");
-    const int columns = input.path == StatementPath::Normal || input.path == StatementPath::ExecuteFails ? 1 : 0;
+    const int columns
+        = input.path == StatementPath::Normal || input.path == StatementPath::ExecuteFails ? 1 : 0;
     check(query->columnCount() == columns, "columnCount after execute");
 
     if (input.path != StatementPath::Normal) {
@@ -1144,7 +1202,8 @@ void runExecutedStatement(const Input& input)
     checkTextGetters(*query, *column, input);
     checkNumberGetters(*query, column);
     checkAsString(*query, column);
-    snapshot.verify(typeCode(column->sqltype) == SQL_VARYING ? varyingTerminator(*column) : SIZE_MAX);
+    snapshot.verify(typeCode(column->sqltype) == SQL_VARYING ? varyingTerminator(*column)
+                                                             : SIZE_MAX);
     checkOutOfRange(*query, -1);
     checkOutOfRange(*query, 1);
     check(!query->fetch(), "fetch delivered a second row");

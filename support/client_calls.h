@@ -35,7 +35,7 @@
 
 /// Chooses by the failure field: the first argument for status, the second for
 /// null, the third for none.
-#define FBQUERY_BY_FAILURE(failure, ifStatus, ifNull, ifNone) \
+#define FBQUERY_BY_FAILURE(failure, ifStatus, ifNull, ifNone)                                      \
     FBQUERY_BY_FAILURE_##failure(ifStatus, ifNull, ifNone)
 #define FBQUERY_BY_FAILURE_status(ifStatus, ifNull, ifNone) ifStatus
 #define FBQUERY_BY_FAILURE_null(ifStatus, ifNull, ifNone) ifNull

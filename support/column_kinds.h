@@ -50,8 +50,8 @@ inline constexpr ColumnKind columnKinds[] = {
 };
 
 /// Every code outside columnKinds.
-inline constexpr ColumnKind unknownKind = {"unknown", 0,     ColumnType::Unknown, "",
-                                           false,     WidthRule::Fixed, 0};
+inline constexpr ColumnKind unknownKind
+    = {"unknown", 0, ColumnType::Unknown, "", false, WidthRule::Fixed, 0};
 
 /// The kind of a sqltype, its nullable flag ignored.
 const ColumnKind& kindOf(int sqltype);

@@ -28,8 +28,8 @@ bool createDatabase(const std::string& location, const std::string& user,
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr) !=
-        0) {
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)
+        != 0) {
         error = "cannot create database " + location + ": " + statusText(status);
         return false;
     }
@@ -42,7 +42,8 @@ bool attachDatabase(const std::string& location, const std::string& user,
 {
     const ParameterBlock block = userBlock(user, password);
     return isc_attach_database(status, 0, location.c_str(), &db,
-                               static_cast<short>(block.bytes().size()), block.bytes().data()) == 0;
+                               static_cast<short>(block.bytes().size()), block.bytes().data())
+           == 0;
 }
 
 bool dropDatabase(isc_db_handle& db, std::string& error)
@@ -63,8 +64,8 @@ bool runStatement(isc_db_handle& db, const std::string& sql, std::string& error)
         error = "cannot start a transaction: " + statusText(status);
         return false;
     }
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr) !=
-        0) {
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)
+        != 0) {
         error = "cannot run " + shown(sql) + ": " + statusText(status);
     } else if (isc_commit_transaction(status, &tr) != 0) {
         error = "cannot commit " + shown(sql) + ": " + statusText(status);

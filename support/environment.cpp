@@ -22,8 +22,8 @@ std::string trimmed(const std::string& text)
 
 std::string unquoted(const std::string& text)
 {
-    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-                        text.back() == text.front();
+    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'')
+                        && text.back() == text.front();
     return quoted ? text.substr(1, text.size() - 2) : text;
 }
 
@@ -35,10 +35,7 @@ std::string environmentOr(const char* name, const char* fallback)
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-std::string serverHost()
-{
-    return environmentOr("FBQUERY_SERVER_HOST", "localhost");
-}
+std::string serverHost() { return environmentOr("FBQUERY_SERVER_HOST", "localhost"); }
 
 std::string passwordFile()
 {
@@ -49,8 +46,8 @@ bool readSysdbaPassword(const std::string& file, std::string& password, std::str
 {
     std::ifstream in(file);
     if (!in) {
-        error = "cannot read the SYSDBA password file " + file +
-                " (set FBQUERY_SERVER_PASSWORD_FILE)";
+        error = "cannot read the SYSDBA password file " + file
+                + " (set FBQUERY_SERVER_PASSWORD_FILE)";
         return false;
     }
     const std::string key = "ISC_PASSWORD=";

@@ -10,8 +10,13 @@ const TextGetter textGetters[textGetterCount] = {
 };
 
 const TextGetter textGettersAndAsString[textGetterCount + 1] = {
-    textGetters[0], textGetters[1], textGetters[2],          textGetters[3],
-    textGetters[4], textGetters[5], {"asString", &Query::asString},
+    textGetters[0],
+    textGetters[1],
+    textGetters[2],
+    textGetters[3],
+    textGetters[4],
+    textGetters[5],
+    {"asString", &Query::asString},
 };
 
 const IndexOperation indexOperations[indexOperationCount] = {

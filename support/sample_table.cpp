@@ -22,8 +22,8 @@ std::string trimmed(const std::string& text)
 bool between(const std::string& line, const std::string& prefix, const std::string& suffix,
              std::string& inner)
 {
-    if (line.size() < prefix.size() + suffix.size() || line.compare(0, prefix.size(), prefix) != 0 ||
-        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    if (line.size() < prefix.size() + suffix.size() || line.compare(0, prefix.size(), prefix) != 0
+        || line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
     inner = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
@@ -63,7 +63,8 @@ bool parseSampleSql(const std::string& sql, SampleTable& table, std::string& err
                 return false;
             }
             table.columns.push_back({item.substr(0, blank), trimmed(item.substr(blank)), ""});
-        } else if (part == Part::BetweenParts && line == "insert into " + table.name + " values (") {
+        } else if (part == Part::BetweenParts
+                   && line == "insert into " + table.name + " values (") {
             part = Part::Values;
         } else if (part == Part::Values && values < table.columns.size()) {
             table.columns[values++].literal = withoutComma(line);
@@ -73,8 +74,8 @@ bool parseSampleSql(const std::string& sql, SampleTable& table, std::string& err
         }
     }
     if (part != Part::After || table.columns.empty() || values != table.columns.size()) {
-        error = "expected a table and one row of " + std::to_string(table.columns.size()) +
-                " values, read " + std::to_string(values);
+        error = "expected a table and one row of " + std::to_string(table.columns.size())
+                + " values, read " + std::to_string(values);
         return false;
     }
     return true;

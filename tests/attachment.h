@@ -22,8 +22,8 @@
 #include <ibase.h>
 
 #include <memory>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,9 +131,9 @@ inline std::optional<long long> committedScalar(const ScratchDatabase& database,
     out.sqlvar[0].sqllen = sizeof value;
     out.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&value);
     out.sqlvar[0].sqlind = &indicator;
-    if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr) != 0 ||
-        isc_dsql_exec_immed2(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, &out) !=
-            0) {
+    if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr) != 0
+        || isc_dsql_exec_immed2(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, &out)
+               != 0) {
         ADD_FAILURE() << "cannot run " << sql << ": " << statusText(status);
     } else if (indicator != 0) {
         ADD_FAILURE() << sql << " yields NULL";
@@ -192,11 +192,11 @@ class SmallTableTest : public SessionTest {
 protected:
     void createTables() override
     {
-        ASSERT_TRUE(exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) "
-                          "NOT NULL, AMOUNT INTEGER NOT NULL)",
-                          "INSERT INTO T VALUES (1, 'one', 100)",
-                          "INSERT INTO T VALUES (2, 'two', 200)",
-                          "INSERT INTO T VALUES (3, 'three', 300)"}));
+        ASSERT_TRUE(
+            exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) "
+                  "NOT NULL, AMOUNT INTEGER NOT NULL)",
+                  "INSERT INTO T VALUES (1, 'one', 100)", "INSERT INTO T VALUES (2, 'two', 200)",
+                  "INSERT INTO T VALUES (3, 'three', 300)"}));
     }
 };
 

@@ -47,10 +47,7 @@ State& state()
 
 thread_local int untrackedDepth = 0;
 
-bool tracked()
-{
-    return untrackedDepth == 0;
-}
+bool tracked() { return untrackedDepth == 0; }
 
 // Counts a tracked call; true (with the code) when an armed failure hits it.
 bool shouldFail(ClientCall call, ISC_STATUS& code)
@@ -122,7 +119,7 @@ class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
 const char* callName(ClientCall call)
 {
     static const char* const names[clientCallCount] = {
-#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, ...) \
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, ...)         \
     FBQUERY_IF_COUNTED(wrapper, #name, )
 #include "client_calls.def"
 #undef FBQUERY_CLIENT_CALL
@@ -157,7 +154,7 @@ int calls(ClientCall call)
 void failCall(ClientCall call, ISC_STATUS code, int nth, int times)
 {
     static const bool canFail[clientCallCount] = {
-#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, ...) \
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, ...)                             \
     FBQUERY_IF_COUNTED(wrapper, FBQUERY_BY_FAILURE(failure, true, true, false), )
 #include "client_calls.def"
 #undef FBQUERY_CLIENT_CALL
@@ -229,15 +226,9 @@ int timesFreed(const void* block)
     return static_cast<int>(std::count(s.freed.begin(), s.freed.end(), block));
 }
 
-Untracked::Untracked()
-{
-    ++untrackedDepth;
-}
+Untracked::Untracked() { ++untrackedDepth; }
 
-Untracked::~Untracked()
-{
-    --untrackedDepth;
-}
+Untracked::~Untracked() { --untrackedDepth; }
 
 }  // namespace faults
 }  // namespace fbtest
@@ -248,24 +239,25 @@ using fbtest::shouldFail;
 
 extern "C" {
 
-#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, parameters, \
-                            arguments)                                                        \
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, parameters,  \
+                            arguments)                                                             \
     FBQUERY_IF_WRAPPED(wrapper, result __real_##name parameters;)
 #include "client_calls.def"
 #undef FBQUERY_CLIENT_CALL
 
 // The plain wrappers: count, fail on request when the call reports a status, forward.
-#define FBQUERY_FORWARD_status(enumerator)          \
-    ISC_STATUS code = 0;                            \
-    if (shouldFail(ClientCall::enumerator, code)) { \
-        return report(status, code);                \
+#define FBQUERY_FORWARD_status(enumerator)                                                         \
+    ISC_STATUS code = 0;                                                                           \
+    if (shouldFail(ClientCall::enumerator, code)) {                                                \
+        return report(status, code);                                                               \
     }
 #define FBQUERY_FORWARD_none(enumerator) fbtest::countOnly(ClientCall::enumerator);
-#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, parameters, \
-                            arguments)                                                        \
-    FBQUERY_IF_GENERATED(wrapper, result __wrap_##name parameters {                           \
-        FBQUERY_FORWARD_##failure(enumerator) return __real_##name arguments;                 \
-    })
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, failure, fuzz, result, name, parameters,  \
+                            arguments)                                                             \
+    FBQUERY_IF_GENERATED(                                                                          \
+        wrapper, result __wrap_##name parameters {                                                 \
+            FBQUERY_FORWARD_##failure(enumerator) return __real_##name arguments;                  \
+        })
 #include "client_calls.def"
 #undef FBQUERY_CLIENT_CALL
 #undef FBQUERY_FORWARD_status
@@ -281,7 +273,7 @@ ISC_STATUS __wrap_isc_attach_database(ISC_STATUS* status, short pathLength, cons
         s.dpb.assign(bytes, bytes + (dpb != nullptr && dpbLength > 0 ? dpbLength : 0));
         s.dpbAddress = dpb;
         // A zero length means a NUL-terminated name.
-        s.attachPath = path == nullptr ? std::string()
+        s.attachPath = path == nullptr  ? std::string()
                        : pathLength > 0 ? std::string(path, static_cast<std::size_t>(pathLength))
                                         : std::string(path);
     }
@@ -341,9 +333,8 @@ ISC_STATUS __wrap_isc_open_blob(ISC_STATUS* status, isc_db_handle* db, isc_tr_ha
     return __real_isc_open_blob(status, db, tr, blob, id);
 }
 
-ISC_STATUS __wrap_isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob,
-                                  unsigned short* length, unsigned short bufferLength,
-                                  ISC_SCHAR* buffer)
+ISC_STATUS __wrap_isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob, unsigned short* length,
+                                  unsigned short bufferLength, ISC_SCHAR* buffer)
 {
     ISC_STATUS code = 0;
     if (shouldFail(ClientCall::GetSegment, code)) {

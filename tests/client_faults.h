@@ -28,7 +28,7 @@ namespace fbtest {
 /// The interposed calls: one per entry of support/client_calls.def with a
 /// counter of its own (calloc counts as Malloc; isc_expand_dpb is not wrapped).
 enum class ClientCall : int {
-#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...) \
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...)                                      \
     FBQUERY_IF_COUNTED(wrapper, enumerator, )
 #include "client_calls.def"
 #undef FBQUERY_CLIENT_CALL
@@ -36,7 +36,7 @@ enum class ClientCall : int {
 
 /// Every ClientCall, in the order of the list.
 inline constexpr ClientCall allClientCalls[] = {
-#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...) \
+#define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...)                                      \
     FBQUERY_IF_COUNTED(wrapper, ClientCall::enumerator, )
 #include "client_calls.def"
 #undef FBQUERY_CLIENT_CALL

@@ -136,12 +136,12 @@ std::string uniqueDatabaseName()
 {
     static std::atomic<int> counter{0};
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string full =
-        test == nullptr ? "global" : std::string(test->test_suite_name()) + "." + test->name();
+    const std::string full
+        = test == nullptr ? "global" : std::string(test->test_suite_name()) + "." + test->name();
     std::string name;
     for (const char c : full) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                           || (c >= '0' && c <= '9') || c == '-' || c == '.';
         name += plain ? c : '_';
     }
     // Long names are cut; the hash of the full name keeps them apart.
@@ -168,9 +168,9 @@ ScratchDatabase::ScratchDatabase(std::string location, Credentials owner)
     created_ = true;
 }
 
-ScratchDatabase::ScratchDatabase() : ScratchDatabase(databaseLocation(uniqueDatabaseName()), credentials())
-{
-}
+ScratchDatabase::ScratchDatabase()
+    : ScratchDatabase(databaseLocation(uniqueDatabaseName()), credentials())
+{}
 
 ScratchDatabase::~ScratchDatabase()
 {
@@ -198,10 +198,7 @@ bool ScratchDatabase::fail(const std::string& what, const ISC_STATUS* status) co
     return false;
 }
 
-bool ScratchDatabase::exec(const std::string& sql) const
-{
-    return exec({sql});
-}
+bool ScratchDatabase::exec(const std::string& sql) const { return exec({sql}); }
 
 bool ScratchDatabase::exec(std::initializer_list<std::string> statements) const
 {
@@ -234,8 +231,8 @@ bool ScratchDatabase::insertBlobSegments(const std::string& insertSql,
         return fail("cannot start a transaction", status);
     }
     ISC_QUAD blobId{};
-    if (isc_create_blob2(status, &session.db, &session.tr, &session.blob, &blobId, 0, nullptr) !=
-        0) {
+    if (isc_create_blob2(status, &session.db, &session.tr, &session.blob, &blobId, 0, nullptr)
+        != 0) {
         return fail("cannot create a blob", status);
     }
     for (const std::string& segment : segments) {
@@ -244,7 +241,8 @@ bool ScratchDatabase::insertBlobSegments(const std::string& insertSql,
             return false;
         }
         if (isc_put_segment(status, &session.blob, static_cast<unsigned short>(segment.size()),
-                            segment.data()) != 0) {
+                            segment.data())
+            != 0) {
             return fail("cannot write a blob segment", status);
         }
     }
@@ -259,7 +257,8 @@ bool ScratchDatabase::insertBlobSegments(const std::string& insertSql,
     input.sqlvar[0].sqllen = sizeof(ISC_QUAD);
     input.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&blobId);
     if (isc_dsql_execute_immediate(status, &session.db, &session.tr, 0, insertSql.c_str(), dialect,
-                                   &input) != 0) {
+                                   &input)
+        != 0) {
         return fail("cannot run " + insertSql, status);
     }
     if (isc_commit_transaction(status, &session.tr) != 0) {
@@ -274,9 +273,6 @@ void DatabaseTest::SetUp()
     ASSERT_TRUE(database_->created()) << "the test database could not be made (see above)";
 }
 
-void DatabaseTest::TearDown()
-{
-    database_.reset();
-}
+void DatabaseTest::TearDown() { database_.reset(); }
 
 }  // namespace fbtest

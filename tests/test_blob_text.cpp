@@ -76,8 +76,8 @@ protected:
         }
         char buffer[4096];
         unsigned short length = 0;
-        while (isc_get_segment(vector, &blob, &length, sizeof buffer, buffer) == 0 ||
-               vector[1] == isc_segment) {
+        while (isc_get_segment(vector, &blob, &length, sizeof buffer, buffer) == 0
+               || vector[1] == isc_segment) {
             text.append(buffer, length);
         }
         const ISC_STATUS readResult = vector[1];
@@ -95,12 +95,10 @@ void expectReleased(const CallDeltas& calls, int opened)
 {
     EXPECT_EQ(calls(ClientCall::OpenBlob), opened);
     EXPECT_EQ(calls(ClientCall::CloseBlob) + calls(ClientCall::CancelBlob), opened)
-        << "close " << calls(ClientCall::CloseBlob) << ", cancel "
-        << calls(ClientCall::CancelBlob);
+        << "close " << calls(ClientCall::CloseBlob) << ", cancel " << calls(ClientCall::CancelBlob);
 }
 
-void expectNoValue(Query& query, int index, const char* operation,
-                   std::string (Query::*get)(int))
+void expectNoValue(Query& query, int index, const char* operation, std::string (Query::*get)(int))
 {
     try {
         (void)(query.*get)(index);
@@ -131,13 +129,21 @@ std::vector<StoredBlob> storedBlobs()
         {"160 bytes", {}, pattern(160), pattern(160)},
         {"1000 bytes", {}, pattern(1000), pattern(1000)},
         {"one short segment", {"abc"}, "", "abc"},
-        {"segments of 80", {pattern(80, 'a'), pattern(80, 'b'), pattern(80, 'c')}, "",
+        {"segments of 80",
+         {pattern(80, 'a'), pattern(80, 'b'), pattern(80, 'c')},
+         "",
          pattern(80, 'a') + pattern(80, 'b') + pattern(80, 'c')},
-        {"80, 80 and 40", {pattern(80, 'a'), pattern(80, 'b'), pattern(40, 'c')}, "",
+        {"80, 80 and 40",
+         {pattern(80, 'a'), pattern(80, 'b'), pattern(40, 'c')},
+         "",
          pattern(80, 'a') + pattern(80, 'b') + pattern(40, 'c')},
-        {"segments around 80", {"abc", hundred, pattern(79), pattern(81), "f"}, "",
+        {"segments around 80",
+         {"abc", hundred, pattern(79), pattern(81), "f"},
+         "",
          joined({"abc", hundred, pattern(79), pattern(81), "f"})},
-        {"large segments", {pattern(4000, 'a'), pattern(4001, 'b'), pattern(17, 'c')}, "",
+        {"large segments",
+         {pattern(4000, 'a'), pattern(4001, 'b'), pattern(17, 'c')},
+         "",
          joined({pattern(4000, 'a'), pattern(4001, 'b'), pattern(17, 'c')})},
         {"many one-byte segments", std::vector<std::string>(300, "x"), "", std::string(300, 'x')},
         {"zero byte ends the text", {"ab", std::string("\0cd", 3)}, "", "ab"},
@@ -155,8 +161,8 @@ TEST_F(BlobRows, StoredBlobsComeBackWhole)
             ASSERT_TRUE(exec("insert into BLOBS values (" + key + ", '" + blob.literal + "')"))
                 << blob.name;
         } else {
-            ASSERT_TRUE(insertBlobSegments("insert into BLOBS values (" + key + ", ?)",
-                                           blob.segments))
+            ASSERT_TRUE(
+                insertBlobSegments("insert into BLOBS values (" + key + ", ?)", blob.segments))
                 << blob.name;
         }
     }
@@ -234,8 +240,8 @@ TEST_F(BlobRows, WidthIsTheEntrysLengthNotTheIdsSize)
 
 TEST_F(BlobRows, NullBlobIsOpenedFromItsSlotBytes)
 {
-    ASSERT_TRUE(exec({"create table NB (K integer, B blob sub_type text)",
-                      "insert into NB (K) values (1)"}));
+    ASSERT_TRUE(exec(
+        {"create table NB (K integer, B blob sub_type text)", "insert into NB (K) values (1)"}));
     selectRow("select B from NB");
     ASSERT_EQ(*query->sqlda->sqlvar[0].sqlind, -1);
     ISC_QUAD id{};
@@ -333,8 +339,7 @@ std::vector<ScriptCase> scriptCases()
          a80 + b80 + c40,
          0},
         {"explicit end", {{"abc", 0}, {"", isc_segstr_eof}}, "abc", 0},
-        {"bytes reported with the end are dropped", {{"abc", 0}, {"zz", isc_segstr_eof}}, "abc",
-         0},
+        {"bytes reported with the end are dropped", {{"abc", 0}, {"zz", isc_segstr_eof}}, "abc", 0},
         {"empty reads with result 0", {{"", 0}, {"", 0}, {"x", 0}}, "x", 0},
         {"30 bytes then a failure", {{r30, 0}, {"", isc_net_read_err}}, r30, isc_net_read_err},
         {"bytes reported with a failure are dropped",
@@ -342,10 +347,14 @@ std::vector<ScriptCase> scriptCases()
          r30,
          isc_net_read_err},
         {"failure first", {{"", isc_bad_segstr_handle}}, "", isc_bad_segstr_handle},
-        {"failure inside a segment", {{a80, isc_segment}, {"", isc_network_error}}, a80,
+        {"failure inside a segment",
+         {{a80, isc_segment}, {"", isc_network_error}},
+         a80,
          isc_network_error},
-        {"more than the buffer is cut to 80", {{pattern(100), isc_segment}, {"z", 0}},
-         pattern(80) + "z", 0},
+        {"more than the buffer is cut to 80",
+         {{pattern(100), isc_segment}, {"z", 0}},
+         pattern(80) + "z",
+         0},
     };
 }
 

@@ -22,8 +22,8 @@ protected:
     ISC_STATUS attach(ISC_STATUS* status, isc_db_handle* db) const
     {
         const std::string block = dpb().bytes();
-        return isc_attach_database(status, 0, path().c_str(), db,
-                                   static_cast<short>(block.size()), block.data());
+        return isc_attach_database(status, 0, path().c_str(), db, static_cast<short>(block.size()),
+                                   block.data());
     }
 };
 

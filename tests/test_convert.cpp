@@ -45,8 +45,7 @@ protected:
     /// getters see exactly the kind and bytes a case needs.
     void fabricate(int sqltype, int sqlscale, int sqllen, char* slot)
     {
-        ASSERT_FALSE(query->execute("select 1 from rdb$database"))
-            << fbtest::statusText(status());
+        ASSERT_FALSE(query->execute("select 1 from rdb$database")) << fbtest::statusText(status());
         XSQLVAR& column = entry(0);
         column.sqltype = static_cast<short>(sqltype);
         column.sqlscale = static_cast<short>(sqlscale);
@@ -184,6 +183,8 @@ struct ColumnCase {
 
 // The float and double columns' numbers are what static_cast gives from the
 // column's value; text kinds give 0.
+// One case a line, as a table.
+// clang-format off
 const ColumnCase columnCases[] = {
     {"C5", "char(5) character set none not null", "'ab'", ColumnType::Text, 0, 5, "ab   ", {}},
     {"C3Z", "char(3) character set octets", "'a'", ColumnType::Text, 0, 3, "a", {}},
@@ -232,6 +233,7 @@ const ColumnCase columnCases[] = {
      "25/12/2010 14:5:9", {}},
     {"BL", "blob sub_type text", "'hello'", ColumnType::Blob, 0, 8, "hello", {}},
 };
+// clang-format on
 constexpr int columnCaseCount = static_cast<int>(std::size(columnCases));
 
 int caseIndex(const char* name)
@@ -394,7 +396,8 @@ TEST_F(KindsTest, VaryingValueIsTerminatedInsideItsSlot)
         XSQLVAR& column = entry(i);
         const std::size_t length = std::strlen(c.text);
         // Whatever the fetch left behind the text must not show.
-        std::memset(column.sqldata + 2 + length, 'Q', static_cast<std::size_t>(column.sqllen) + 1 - length);
+        std::memset(column.sqldata + 2 + length, 'Q',
+                    static_cast<std::size_t>(column.sqllen) + 1 - length);
         const auto* text = static_cast<const char*>(query->rawValue(&column));
         EXPECT_EQ(column.sqldata[2 + length], '\0');
         EXPECT_EQ(std::string(text), c.text);
@@ -476,8 +479,8 @@ TEST_F(ValueTest, NullColumnsAreConvertedFromTheirSlotBytes)
 
 TEST_F(ValueTest, ArrayColumnYieldsNoValue)
 {
-    ASSERT_TRUE(exec({"create table ARR (K integer, A integer[3])",
-                      "insert into ARR (K) values (1)"}));
+    ASSERT_TRUE(
+        exec({"create table ARR (K integer, A integer[3])", "insert into ARR (K) values (1)"}));
     selectRow("select A, K from ARR");
     ASSERT_EQ(query->columnType(0), ColumnType::Array);
     const int width = entry(0).sqllen;
@@ -533,6 +536,8 @@ struct DoubleCase {
 
 // static_cast semantics, with floating values outside an integer's range
 // saturating, NaN giving 0 and doubles beyond float's range giving infinities.
+// One case a line, as a table.
+// clang-format off
 const DoubleCase doubleCases[] = {
     {"NaN", std::numeric_limits<double>::quiet_NaN(),
      {0, 0, 0, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}},
@@ -566,6 +571,7 @@ const DoubleCase doubleCases[] = {
     {"largest double below 2^63", 9223372036854774784.0,
      {SHRT_MAX, INT_MAX, 9223372036854774784LL, 9223372036854774784.0f, 9223372036854774784.0}},
 };
+// clang-format on
 
 TEST_F(ValueTest, DoubleSlotsConvertWithSaturation)
 {
@@ -588,7 +594,8 @@ TEST_F(ValueTest, FloatSlotsConvertWithSaturation)
         float value;
         Numbers numbers;
     } cases[] = {
-        {"NaN", std::numeric_limits<float>::quiet_NaN(),
+        {"NaN",
+         std::numeric_limits<float>::quiet_NaN(),
          {0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
           std::numeric_limits<double>::quiet_NaN()}},
         {"3e38", 3e38f, {SHRT_MAX, INT_MAX, int64Max, 3e38f, static_cast<double>(3e38f)}},
@@ -617,6 +624,8 @@ TEST_F(ValueTest, IntegerSlotsAtEveryScale)
         const char* text;
         Numbers numbers;
     } cases[] = {
+        // One case a line, as a table.
+        // clang-format off
         {"short -5", SQL_SHORT, 0, -5, "-5", {-5, -5, -5, -5.0f, -5.0}},
         {"short 5 at -1", SQL_SHORT, -1, 5, "0.5", {0, 0, 0, 0.5f, 0.5}},
         {"short 7 at -2", SQL_SHORT, -2, 7, "0.0699999999999999927836",
@@ -642,6 +651,7 @@ TEST_F(ValueTest, IntegerSlotsAtEveryScale)
         {"int64 max at -18", SQL_INT64, -18, int64Max, "9.22337203685477646786",
          {9, 9, 9, static_cast<float>(9.2233720368547765), 9.2233720368547765}},
         {"int64 7 at 1 is not multiplied", SQL_INT64, 1, 7, "7", {7, 7, 7, 7.0f, 7.0}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         for (const int nullable : {0, 1}) {
@@ -784,7 +794,8 @@ TEST_F(ValueTest, IndicesOutsideTheResultThrowOutOfRange)
     expectOutOfRange(*query, 0);
     expectOutOfRange(*query, -1);
 
-    ASSERT_TRUE(exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
+    ASSERT_TRUE(
+        exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
     selectRow("select A, B from T2");
     for (const int index : {-1, 2, 3, INT_MIN, INT_MAX, 1000000}) {
         expectOutOfRange(*query, index);
@@ -795,7 +806,8 @@ TEST_F(ValueTest, IndicesOutsideTheResultThrowOutOfRange)
 
 TEST_F(ValueTest, EveryIndexThrowsAfterAFailedExecute)
 {
-    ASSERT_TRUE(exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
+    ASSERT_TRUE(
+        exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
     selectRow("select A, B from T2");
     ASSERT_TRUE(query->execute("select NOPE from T2"));
     for (const int index : {0, 1, 2, -1}) {
@@ -827,7 +839,8 @@ TEST_F(ValueTest, EveryIndexThrowsAfterAStatementWithoutColumns)
 
 TEST_F(ValueTest, EveryIndexThrowsAfterClose)
 {
-    ASSERT_TRUE(exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
+    ASSERT_TRUE(
+        exec({"create table T2 (A integer, B varchar(4))", "insert into T2 values (1, 'b')"}));
     selectRow("select A, B from T2");
     query->close();
     for (const int index : {0, 1, -1}) {

@@ -392,8 +392,8 @@ TEST_F(DatabaseConnect, ClientFailuresReachTheStatusVector)
         int attaches;
     };
     const Case cases[] = {
-        {"attach: network error", ClientCall::AttachDatabase, isc_network_error,
-         isc_network_error, 1},
+        {"attach: network error", ClientCall::AttachDatabase, isc_network_error, isc_network_error,
+         1},
         {"attach: out of memory", ClientCall::AttachDatabase, isc_virmemexh, isc_virmemexh, 1},
         {"parameter block allocation", ClientCall::Malloc, 0, isc_virmemexh, 0},
     };

@@ -65,12 +65,12 @@ class DateTimeRows : public fbtest::QueryTest {};
 
 TEST_F(DateTimeRows, EveryMomentThroughEveryTextGetter)
 {
-    std::vector<std::string> statements = {
-        "create table MOMENTS (K integer, D date, TM time, TS timestamp)"};
+    std::vector<std::string> statements
+        = {"create table MOMENTS (K integer, D date, TM time, TS timestamp)"};
     int key = 0;
     for (const auto& m : moments) {
-        statements.push_back("insert into MOMENTS values (" + std::to_string(key++) + ", '" +
-                             m.date + "', '" + m.time + "', '" + m.date + " " + m.time + "')");
+        statements.push_back("insert into MOMENTS values (" + std::to_string(key++) + ", '" + m.date
+                             + "', '" + m.time + "', '" + m.date + " " + m.time + "')");
     }
     for (const auto& statement : statements) {
         ASSERT_TRUE(exec(statement));
@@ -96,8 +96,8 @@ TEST_F(DateTimeRows, EveryMonthIsShownFromOne)
     for (int month = 1; month <= 12; ++month) {
         char date[16];
         std::snprintf(date, sizeof date, "2020-%02d-15", month);
-        ASSERT_TRUE(exec("insert into MONTHS values (" + std::to_string(month) + ", '" + date +
-                         "', '" + date + " 08:09:10')"));
+        ASSERT_TRUE(exec("insert into MONTHS values (" + std::to_string(month) + ", '" + date
+                         + "', '" + date + " 08:09:10')"));
     }
     ASSERT_FALSE(query->execute("select D, TS from MONTHS order by M"))
         << fbtest::statusText(status());
@@ -246,7 +246,7 @@ TEST(DateTimeSlots, TextOfRawValuesWithTheFixedWidths)
 TEST(DateTimeSlots, WidthStaysFixedWhateverTheTextsLength)
 {
     auto query = std::make_unique<Query>();
-    const ISC_TIMESTAMP shortest{-678575, 0};   // "1/1/1 0:0:0", 11 characters
+    const ISC_TIMESTAMP shortest{-678575, 0};         // "1/1/1 0:0:0", 11 characters
     const ISC_TIMESTAMP longest{2973483, 863990000};  // "31/12/9999 23:59:59", 19
     for (const auto& value : {shortest, longest}) {
         OddSlot stamp(&value, sizeof value);

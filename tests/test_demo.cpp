@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,8 +30,10 @@ namespace {
 using fbtest::Credentials;
 using fbtest::ScratchDatabase;
 
-const std::string textBanner = "\n\n::- - - - -| asString |- - - - - - - - - - - - - - - - - - -\n\n";
-const std::string typedBanner = "\n\n::- - - - - - - - - - - - - - - - - - - - - - - - - - - - - \n\n";
+const std::string textBanner
+    = "\n\n::- - - - -| asString |- - - - - - - - - - - - - - - - - - -\n\n";
+const std::string typedBanner
+    = "\n\n::- - - - - - - - - - - - - - - - - - - - - - - - - - - - - \n\n";
 const std::string terminalPrompt = "Press any key to continue . . . ";
 const std::string noValue = "<no value>";
 // Exit status of the child when it could not be set up; the demo never uses it.
@@ -208,8 +210,8 @@ public:
             if (input == Input::Terminal && ::setsid() < 0) {
                 ::_exit(setupFailure);
             }
-            if (::dup2(childIn, STDIN_FILENO) < 0 || ::dup2(childOut, STDOUT_FILENO) < 0 ||
-                ::dup2(childErr, STDERR_FILENO) < 0) {
+            if (::dup2(childIn, STDIN_FILENO) < 0 || ::dup2(childOut, STDOUT_FILENO) < 0
+                || ::dup2(childErr, STDERR_FILENO) < 0) {
                 ::_exit(setupFailure);
             }
             ::close_range(3, ~0U, 0);
@@ -247,8 +249,8 @@ public:
     /// Reads standard output until it holds `expected`, strays from it or ends.
     const std::string& readOutput(const std::string& expected)
     {
-        while (output_ >= 0 && out_.size() < expected.size() &&
-               expected.compare(0, out_.size(), out_) == 0 && readSome(output_, out_)) {
+        while (output_ >= 0 && out_.size() < expected.size()
+               && expected.compare(0, out_.size(), out_) == 0 && readSome(output_, out_)) {
         }
         return out_;
     }
@@ -266,8 +268,8 @@ public:
                 return;
             }
             for (auto it = open.begin(); it != open.end();) {
-                const bool more =
-                    it->revents == 0 || readSome(it->fd, it->fd == output_ ? out_ : err_);
+                const bool more
+                    = it->revents == 0 || readSome(it->fd, it->fd == output_ ? out_ : err_);
                 it = more ? std::next(it) : open.erase(it);
             }
         }
@@ -485,15 +487,15 @@ const std::vector<DemoColumn>& sampleColumns()
     static const std::vector<DemoColumn> columns = [] {
         const std::vector<support::SampleColumn>& sample = support::sampleTable().columns;
         if (sample.size() != std::size(samplePrinted)) {
-            throw std::logic_error("support/sample.sql has " + std::to_string(sample.size()) +
-                                   " columns; samplePrinted has " +
-                                   std::to_string(std::size(samplePrinted)));
+            throw std::logic_error("support/sample.sql has " + std::to_string(sample.size())
+                                   + " columns; samplePrinted has "
+                                   + std::to_string(std::size(samplePrinted)));
         }
         std::vector<DemoColumn> joined;
         for (std::size_t i = 0; i < sample.size(); ++i) {
             if (sample[i].name != samplePrinted[i].column) {
-                throw std::logic_error("sample column " + sample[i].name + " is printed as " +
-                                       samplePrinted[i].column);
+                throw std::logic_error("sample column " + sample[i].name + " is printed as "
+                                       + samplePrinted[i].column);
             }
             joined.push_back({sample[i], samplePrinted[i].text, samplePrinted[i].typed});
         }
@@ -624,13 +626,9 @@ struct TableCase {
     std::vector<DemoColumn> columns;
 };
 
-void PrintTo(const TableCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
+void PrintTo(const TableCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class DemoTableTest : public DemoTest, public ::testing::WithParamInterface<TableCase> {
-};
+class DemoTableTest : public DemoTest, public ::testing::WithParamInterface<TableCase> {};
 
 TEST_P(DemoTableTest, PrintsTheRowOfEachQuery)
 {
@@ -676,10 +674,7 @@ struct ArgumentCase {
     bool attaches;                  ///< false: the missing-database output
 };
 
-void PrintTo(const ArgumentCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
+void PrintTo(const ArgumentCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class DemoArgumentsTest : public DemoTest, public ::testing::WithParamInterface<ArgumentCase> {
 protected:
@@ -831,8 +826,8 @@ TEST(DemoSampleScript, DatabaseGivesTheSampleRow)
         ASSERT_TRUE(script.started());
         script.drain();
         const int status = script.wait();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << describeStatus(status) << "\n" << script.out() << script.err();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status) << "\n"
+                                                                   << script.out() << script.err();
     }
     expectRun(runDemo({"VESK", "", file}), rowsOf(sampleColumns()).text(), "");
     std::remove(file.c_str());

@@ -142,8 +142,8 @@ private:
             }
             std::vector<std::pair<int, int>> open;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
-                if (relay(pairs[i].first, pairs[i].second, watched[2 + 2 * i].revents) &&
-                    relay(pairs[i].second, pairs[i].first, watched[3 + 2 * i].revents)) {
+                if (relay(pairs[i].first, pairs[i].second, watched[2 + 2 * i].revents)
+                    && relay(pairs[i].second, pairs[i].first, watched[3 + 2 * i].revents)) {
                     open.push_back(pairs[i]);
                 } else {
                     closePair(pairs[i]);
@@ -230,8 +230,8 @@ TEST_F(LostServer, FailuresReportTheLostConnectionWithoutHanging)
     // More rows than the client could ever have received ahead of the cut.
     constexpr int rows = 1000000;
     ASSERT_TRUE(exec("CREATE PROCEDURE COUNTED RETURNS (N INTEGER, PAD CHAR(100)) AS BEGIN "
-                     "N = 0; PAD = 'row'; WHILE (N < " + std::to_string(rows) +
-                     ") DO BEGIN SUSPEND; N = N + 1; END END"));
+                     "N = 0; PAD = 'row'; WHILE (N < "
+                     + std::to_string(rows) + ") DO BEGIN SUSPEND; N = N + 1; END END"));
     const std::string file = path().substr(path().find(':') + 1);
     const Cut cuts[] = {
         {"before execute", CutPoint::BeforeExecute},

@@ -164,8 +164,7 @@ TEST(FloatingText, TwentyOneSignificantDigitsInGeneralNotation)
 
 TEST(FloatingText, LongestTextsFitTheRoom)
 {
-    for (const double value : {-DBL_MIN, -std::numeric_limits<double>::denorm_min(),
-                               -DBL_MAX}) {
+    for (const double value : {-DBL_MIN, -std::numeric_limits<double>::denorm_min(), -DBL_MAX}) {
         SCOPED_TRACE(printfFloating(value));
         const std::string text = floatingTextOf(value);
         EXPECT_EQ(text, printfFloating(value));

@@ -279,13 +279,15 @@ TEST_F(QueryFetch, FailedStatementsKeepTheTransactionAndLoseNothingCommitted)
         Query& q = session.bind();
         ASSERT_FALSE(q.execute("UPDATE T SET AMOUNT = AMOUNT + 1 WHERE ID = 2"))
             << statusText(session.status());
-        ASSERT_FALSE(q.execute("INSERT INTO AUDIT (ID) VALUES (1)")) << statusText(session.status());
+        ASSERT_FALSE(q.execute("INSERT INTO AUDIT (ID) VALUES (1)"))
+            << statusText(session.status());
         ++audited;
-        ASSERT_FALSE(q.execute("SELECT ID, NAME FROM T ORDER BY ID")) << statusText(session.status());
+        ASSERT_FALSE(q.execute("SELECT ID, NAME FROM T ORDER BY ID"))
+            << statusText(session.status());
         ASSERT_TRUE(q.fetch());
         const isc_tr_handle transaction = q.trHandle;
-        const std::vector<const ISC_SCHAR*> slots = {q.sqlda->sqlvar[0].sqldata,
-                                                     q.sqlda->sqlvar[1].sqldata};
+        const std::vector<const ISC_SCHAR*> slots
+            = {q.sqlda->sqlvar[0].sqldata, q.sqlda->sqlvar[1].sqldata};
         std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
         EXPECT_TRUE(q.execute(c.sql));
@@ -322,8 +324,8 @@ TEST_F(QueryFetch, SelectFailingAsItOpensReportsAtExecuteOrAtTheFirstFetch)
 
     // The engine evaluates the subquery as the cursor opens. In-process that is
     // execute; over the wire the client learns of it at the first fetch.
-    const bool failed =
-        q.execute("SELECT ID, NAME, AMOUNT FROM T WHERE ID = (SELECT ID FROM T WHERE ID <= 2)");
+    const bool failed
+        = q.execute("SELECT ID, NAME, AMOUNT FROM T WHERE ID = (SELECT ID FROM T WHERE ID <= 2)");
     if (isServer()) {
         ASSERT_FALSE(failed) << statusText(session.status());
         EXPECT_FALSE(q.fetch());
@@ -350,9 +352,8 @@ struct RowWidth {
 
 // Four VARCHAR(32000) slots take 128024 bytes; a CHAR(3046) after them ends the
 // row at exactly 131072 bytes, one byte more does not fit.
-constexpr const char* fourWide =
-    "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000)), "
-    "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000))";
+constexpr const char* fourWide = "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000)), "
+                                 "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000))";
 
 TEST_F(QueryFetch, RowThatWouldNotFitTheBufferIsRefusedBeforeTheCursorOpens)
 {
@@ -367,8 +368,8 @@ TEST_F(QueryFetch, RowThatWouldNotFitTheBufferIsRefusedBeforeTheCursorOpens)
     };
     for (const RowWidth& width : widths) {
         // Cases after the first two are added to the four wide columns.
-        const std::string columns = (&width - widths) < 2 ? std::string(width.columns)
-                                                          : four + ", " + width.columns;
+        const std::string columns
+            = (&width - widths) < 2 ? std::string(width.columns) : four + ", " + width.columns;
         SCOPED_TRACE(columns);
         Query& q = session.bind();
         ASSERT_FALSE(q.execute("SELECT ID FROM T WHERE ID = 1")) << statusText(session.status());
@@ -449,7 +450,8 @@ TEST_F(QueryFetch, OutputColumnsWithoutACursorDeliverNoRowAndCommitWithTheNextSt
     EXPECT_NE(session.status()[1], 0) << "no cursor to fetch from, yet no error";
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 3);
 
-    ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 4")) << statusText(session.status());
+    ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 4"))
+        << statusText(session.status());
     EXPECT_EQ(q.trHandle, 0u);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 4);
 }

@@ -130,8 +130,8 @@ TEST_F(QueryMeta, ColumnNameIsTheColumnsOwnNameEvenUnderAnAlias)
                            "THIRTY_ONE_CHARACTER_NAME_ABCDE, \"mixed Case\", K.INN "
                            "FROM KINDS K"))
         << statusText(session.status());
-    const char* const names[] = {"I", "C10", "THIRTY_ONE_CHARACTER_NAME_ABCDE", "mixed Case",
-                                 "INN"};
+    const char* const names[]
+        = {"I", "C10", "THIRTY_ONE_CHARACTER_NAME_ABCDE", "mixed Case", "INN"};
     ASSERT_EQ(q.columnCount(), static_cast<int>(std::size(names)));
     for (int i = 0; i < q.columnCount(); ++i) {
         EXPECT_EQ(q.columnName(i), names[i]) << "column " << i;

@@ -26,10 +26,7 @@
 // which would count as resident growth here; a small one keeps resident memory
 // close to memory in use while freed blocks still wait poisoned. ASAN_OPTIONS
 // can override it.
-extern "C" const char* __asan_default_options()
-{
-    return "quarantine_size_mb=1";
-}
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=1"; }
 extern "C" void __sanitizer_purge_allocator();
 #endif
 
@@ -65,9 +62,9 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        ASSERT_TRUE(exec({"CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(10), AMOUNT INTEGER)",
-                          "INSERT INTO T VALUES (1, 'one', 100)",
-                          "INSERT INTO T VALUES (2, 'two', 200)"}));
+        ASSERT_TRUE(
+            exec({"CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(10), AMOUNT INTEGER)",
+                  "INSERT INTO T VALUES (1, 'one', 100)", "INSERT INTO T VALUES (2, 'two', 200)"}));
     }
 };
 
@@ -125,8 +122,7 @@ TEST_F(Soak, TenThousandStatementsOnOneQuery)
 
 // A whole life: connect, bind, select, close, commit with a statement without
 // rows, disconnect, destroy.
-bool attachmentCycle(const std::string& path, const std::string& user,
-                     const std::string& password)
+bool attachmentCycle(const std::string& path, const std::string& user, const std::string& password)
 {
     Database db{};
     if (db.connect(user.c_str(), password.c_str(), path.c_str())) {
@@ -134,9 +130,9 @@ bool attachmentCycle(const std::string& path, const std::string& user,
         return false;
     }
     auto q = std::make_unique<Query>();
-    bool ok = !q->init(db.statusVector, db) && !q->execute("SELECT ID FROM T WHERE ID = 2") &&
-              q->fetch() && q->getLong(0) == 2 && !q->close() &&
-              !q->execute("DELETE FROM T WHERE ID = 0");
+    bool ok = !q->init(db.statusVector, db) && !q->execute("SELECT ID FROM T WHERE ID = 2")
+              && q->fetch() && q->getLong(0) == 2 && !q->close()
+              && !q->execute("DELETE FROM T WHERE ID = 0");
     if (!ok) {
         ADD_FAILURE() << "query: " << statusText(db.statusVector);
     }

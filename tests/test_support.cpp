@@ -65,9 +65,9 @@ protected:
 /// What scripts/lib.sh's fbquery_sysdba_password prints for `file`.
 std::string scriptPassword(const std::string& file)
 {
-    const std::string command =
-        "bash -c 'source \"$0\" && fbquery_sysdba_password \"$1\"' '" FBQUERY_SCRIPTS_LIB "' '" +
-        file + "'";
+    const std::string command
+        = "bash -c 'source \"$0\" && fbquery_sysdba_password \"$1\"' '" FBQUERY_SCRIPTS_LIB "' '"
+          + file + "'";
     FILE* const pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
         ADD_FAILURE() << "cannot run " << command;
@@ -120,15 +120,10 @@ TEST(StatusText, JoinsTheClientsMessagesOnOneLine)
     const ISC_STATUS success[] = {isc_arg_gds, 0, isc_arg_end};
     EXPECT_EQ(fbtest::statusText(success), "");
     // isc_random's message is its one argument.
-    const ISC_STATUS two[] = {isc_arg_gds,
-                              isc_random,
-                              isc_arg_string,
-                              reinterpret_cast<ISC_STATUS>("first message"),
-                              isc_arg_gds,
-                              isc_random,
-                              isc_arg_string,
-                              reinterpret_cast<ISC_STATUS>("second message"),
-                              isc_arg_end};
+    const ISC_STATUS two[]
+        = {isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<ISC_STATUS>("first message"),
+           isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<ISC_STATUS>("second message"),
+           isc_arg_end};
     EXPECT_EQ(fbtest::statusText(two), "first message; second message");
     const ISC_STATUS network[] = {isc_arg_gds, isc_network_error, isc_arg_end};
     const std::string text = fbtest::statusText(network);
@@ -192,8 +187,8 @@ TEST(SampleTable, IsTheDemosTableOfEighteenColumnsAndItsRow)
 
 TEST(SampleTable, StatementsMakeTheTableAndItsRow)
 {
-    const std::vector<std::string> statements =
-        support::sampleStatements({{"A", "integer", "1"}, {"B", "varchar(3)", "'x,'"}});
+    const std::vector<std::string> statements
+        = support::sampleStatements({{"A", "integer", "1"}, {"B", "varchar(3)", "'x,'"}});
     EXPECT_EQ(statements, (std::vector<std::string>{"create table VESK (A integer, B varchar(3))",
                                                     "insert into VESK values (1, 'x,')"}));
 }
@@ -208,14 +203,18 @@ TEST(SampleTable, LayoutsItCannotReadAreRefused)
     const SampleLayoutCase cases[] = {
         {"empty", ""},
         {"no row", "create table T (\n    A integer\n);\ncommit;\n"},
-        {"column without a type", "create table T (\n    A\n);\ninsert into T values (\n    1\n);\n"},
-        {"too few values",
-         "create table T (\n    A integer,\n    B integer\n);\ninsert into T values (\n    1\n);\n"},
+        {"column without a type",
+         "create table T (\n    A\n);\ninsert into T values (\n    1\n);\n"},
+        {"too few values", "create table T (\n    A integer,\n    B integer\n);\ninsert into T "
+                           "values (\n    1\n);\n"},
         {"too many values",
          "create table T (\n    A integer\n);\ninsert into T values (\n    1,\n    2\n);\n"},
-        {"values on the insert line", "create table T (\n    A integer\n);\ninsert into T values (1);\n"},
-        {"row of another table", "create table T (\n    A integer\n);\ninsert into U values (\n    1\n);\n"},
-        {"unterminated row", "create table T (\n    A integer\n);\ninsert into T values (\n    1\n"},
+        {"values on the insert line",
+         "create table T (\n    A integer\n);\ninsert into T values (1);\n"},
+        {"row of another table",
+         "create table T (\n    A integer\n);\ninsert into U values (\n    1\n);\n"},
+        {"unterminated row",
+         "create table T (\n    A integer\n);\ninsert into T values (\n    1\n"},
     };
     for (const SampleLayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,9 +225,10 @@ TEST(SampleTable, LayoutsItCannotReadAreRefused)
     }
     support::SampleTable table;
     std::string error;
-    ASSERT_TRUE(support::parseSampleSql("-- note\ncreate table T (\n  A numeric(9,2),\n  B char(1)\n);\n"
-                                        "commit;\ninsert into T values (\n  1.5,\n  'b'\n);\ncommit;\n",
-                                        table, error))
+    ASSERT_TRUE(
+        support::parseSampleSql("-- note\ncreate table T (\n  A numeric(9,2),\n  B char(1)\n);\n"
+                                "commit;\ninsert into T values (\n  1.5,\n  'b'\n);\ncommit;\n",
+                                table, error))
         << error;
     EXPECT_EQ(table.name, "T");
     ASSERT_EQ(table.columns.size(), 2u);
@@ -268,11 +268,11 @@ TEST(ColumnKinds, WidthsFollowTheirRule)
         int sqllen;
         int width;
     } cases[] = {
-        {SQL_TEXT, 0, 10, 10},      {SQL_VARYING + 1, 0, 40, 40}, {SQL_BLOB, 0, 8, 8},
-        {SQL_ARRAY, 0, 8, 8},       {SQL_SHORT, 0, 2, 6},         {SQL_SHORT, -2, 2, 4},
-        {SQL_LONG, -2, 4, 9},       {SQL_INT64, -4, 8, 17},       {SQL_INT64, 0, 8, 21},
-        {SQL_FLOAT, 0, 4, 15},      {SQL_DOUBLE, 0, 8, 24},       {SQL_TIMESTAMP, 0, 8, 24},
-        {SQL_TYPE_DATE, 0, 4, 10},  {SQL_TYPE_TIME, 0, 4, 13},    {SQL_BOOLEAN, 0, 1, 0},
+        {SQL_TEXT, 0, 10, 10},     {SQL_VARYING + 1, 0, 40, 40}, {SQL_BLOB, 0, 8, 8},
+        {SQL_ARRAY, 0, 8, 8},      {SQL_SHORT, 0, 2, 6},         {SQL_SHORT, -2, 2, 4},
+        {SQL_LONG, -2, 4, 9},      {SQL_INT64, -4, 8, 17},       {SQL_INT64, 0, 8, 21},
+        {SQL_FLOAT, 0, 4, 15},     {SQL_DOUBLE, 0, 8, 24},       {SQL_TIMESTAMP, 0, 8, 24},
+        {SQL_TYPE_DATE, 0, 4, 10}, {SQL_TYPE_TIME, 0, 4, 13},    {SQL_BOOLEAN, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

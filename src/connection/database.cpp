@@ -87,7 +87,4 @@ bool Database::connect(const char* user, const char* password, const char* path)
     return result != 0;
 }
 
-void Database::disconnect()
-{
-    isc_detach_database(statusVector, &dbHandle);
-}
+void Database::disconnect() { isc_detach_database(statusVector, &dbHandle); }

@@ -132,10 +132,7 @@ double Query::scaledValue(XSQLVAR* column)
     }
 }
 
-const void* Query::arrayValue(XSQLVAR* /*column*/)
-{
-    return nullptr;
-}
+const void* Query::arrayValue(XSQLVAR* /*column*/) { return nullptr; }
 
 template <typename Result>
 Result Query::numberOf(XSQLVAR* column)
@@ -182,15 +179,9 @@ std::string Query::textOf(XSQLVAR* column)
         return textUpToZero(query_internal::terminateVarying(*column),
                             query_internal::varyingLength(*column));
     // Each sets lastLength itself; the text the library writes holds no zero byte.
-    case SQL_TIMESTAMP:
-        timestampText(column);
-        return convertedText;
-    case SQL_TYPE_DATE:
-        dateText(column);
-        return convertedText;
-    case SQL_TYPE_TIME:
-        timeText(column);
-        return convertedText;
+    case SQL_TIMESTAMP: timestampText(column); return convertedText;
+    case SQL_TYPE_DATE: dateText(column); return convertedText;
+    case SQL_TYPE_TIME: timeText(column); return convertedText;
     case SQL_BLOB:
         if (blobText(column) == nullptr) {
             throw std::logic_error(noValueMessage);
@@ -200,12 +191,8 @@ std::string Query::textOf(XSQLVAR* column)
     case SQL_LONG:
     case SQL_INT64:
     case SQL_FLOAT:
-    case SQL_DOUBLE:
-        rawValue(column);
-        return numberText(column);
-    default:
-        rawValue(column);
-        throw std::logic_error(noValueMessage);
+    case SQL_DOUBLE: rawValue(column); return numberText(column);
+    default: rawValue(column); throw std::logic_error(noValueMessage);
     }
 }
 

@@ -23,10 +23,7 @@ namespace {
 
 constexpr unsigned short descriptorVersion = 3;
 
-int alignUp(int offset, int alignment)
-{
-    return (offset + alignment - 1) & ~(alignment - 1);
-}
+int alignUp(int offset, int alignment) { return (offset + alignment - 1) & ~(alignment - 1); }
 
 }  // namespace
 
@@ -36,10 +33,7 @@ Query::~Query()
     std::free(rowBuffer);
 }
 
-ISC_STATUS* Query::status()
-{
-    return statusVector != nullptr ? statusVector : unboundStatus;
-}
+ISC_STATUS* Query::status() { return statusVector != nullptr ? statusVector : unboundStatus; }
 
 void Query::reportFailure(ISC_STATUS code)
 {
@@ -109,15 +103,12 @@ int Query::rowLayout(bool assignSlots)
         int size = length;
         int alignment = length > 0 ? length : 1;
         switch (query_internal::typeCode(column)) {
-        case SQL_TEXT:
-            alignment = 1;
-            break;
+        case SQL_TEXT: alignment = 1; break;
         case SQL_VARYING:
             size = length + 3;
             alignment = 2;
             break;
-        default:
-            break;
+        default: break;
         }
         offset = alignUp(offset, alignment);
         const int dataOffset = offset;
@@ -221,10 +212,7 @@ bool Query::execute(const std::string& sql)
     return false;
 }
 
-bool Query::fetch()
-{
-    return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0;
-}
+bool Query::fetch() { return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0; }
 
 bool Query::close()
 {
@@ -232,7 +220,4 @@ bool Query::close()
     return isc_dsql_free_statement(status(), &stmtHandle, DSQL_close) != 0;
 }
 
-int Query::columnCount()
-{
-    return numColumns;
-}
+int Query::columnCount() { return numColumns; }

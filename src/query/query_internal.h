@@ -8,10 +8,7 @@
 namespace query_internal {
 
 /// sqltype without the nullable flag.
-inline int typeCode(const XSQLVAR& column)
-{
-    return column.sqltype & ~1;
-}
+inline int typeCode(const XSQLVAR& column) { return column.sqltype & ~1; }
 
 /// Reads a T from a slot of any alignment.
 template <typename T>

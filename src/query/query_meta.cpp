@@ -48,10 +48,7 @@ int displayWidth(const XSQLVAR& column)
 using query_internal::columnTypeOf;
 using query_internal::typeCode;
 
-ColumnType Query::columnType(int index)
-{
-    return columnTypeOf(typeCode(*columnAt(index)));
-}
+ColumnType Query::columnType(int index) { return columnTypeOf(typeCode(*columnAt(index))); }
 
 std::string Query::quoteFor(int index)
 {
@@ -93,10 +90,7 @@ bool Query::isNumeric(int index)
     return false;
 }
 
-int Query::displaySize(int index)
-{
-    return query_internal::displayWidth(*columnAt(index));
-}
+int Query::displaySize(int index) { return query_internal::displayWidth(*columnAt(index)); }
 
 std::string Query::columnName(int index)
 {
