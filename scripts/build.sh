@@ -2,10 +2,13 @@
 # Configures and builds, side by side:
 #   build/       tests and benchmarks
 #   build-asan/  tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# Warnings are errors. Extra configure arguments: FBQUERY_CMAKE_ARGS.
+# Warnings are errors, and the sources must be laid out as .clang-format says
+# (scripts/check-format.sh). Extra configure arguments: FBQUERY_CMAKE_ARGS.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$fbquery_root"
+
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 read -r -a extra <<<"${FBQUERY_CMAKE_ARGS:-}"

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake g++ clang libclang-rt-14-dev
+    build-essential cmake g++ clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
 )
