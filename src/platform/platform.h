@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include "platform/exact_decimal.h"
+
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +33,14 @@ inline char* integerText(Integer value, char* out)
 
 /// Writes value with 21 significant digits in the general notation of C's
 /// "%.21g" at out and returns the end of the text; no terminator.
-/// out holds floatingTextRoom bytes.
+/// out holds floatingTextRoom bytes. The exact 128-bit conversion covers zero
+/// and the magnitudes of everyday data; std::to_chars, which writes the same
+/// bytes at several times the cost, takes the rest.
 inline char* floatingText(double value, char* out)
 {
+    if (char* const end = exact_decimal::text(value, out)) {
+        return end;
+    }
     return std::to_chars(out, out + floatingTextRoom, value, std::chars_format::general, 21).ptr;
 }
 
