@@ -37,7 +37,7 @@ inline constexpr PowersOfFive powersOfFive = [] {
     return powers;
 }();
 
-/// m * 5^scale, the odd part of m * 10^scale; below 2^128 for scale <= highestScale.
+/// m * 10^scale without its factor 2^scale; below 2^128 for scale <= highestScale.
 inline Wide timesPowerOfFive(std::uint64_t m, int scale)
 {
     return Wide{m} * powersOfFive.value[scale];
@@ -189,8 +189,8 @@ inline char* text(double value, char* out)
         ++decimalExponent;
     }
     // Below 10^21: rounding never carries into a 22nd digit, as no double lies
-    // within half a unit of the 21st digit below a power of ten (the one
-    // nearest below each is far further off).
+    // within half a unit of the 21st digit below a power of ten (the largest
+    // below each is further off; the tests check every power).
     const DigitGroups groups = digitGroups(roundedScaled(m, exponent, 20 - decimalExponent));
     const int significant = significantDigits(groups);
     // The 21 digits start three places in: the first group has five.
