@@ -24,10 +24,7 @@ struct ValueSet {
     std::vector<double> values;
 };
 
-std::vector<double> repeated(double value)
-{
-    return std::vector<double>(setSize, value);
-}
+std::vector<double> repeated(double value) { return std::vector<double>(setSize, value); }
 
 template <typename Make>
 std::vector<double> seeded(Make make)
@@ -48,7 +45,8 @@ double numeric15Of2(std::mt19937_64& random)
     for (auto digits = random() % 15; digits > 0; --digits) {
         bound *= 10;
     }
-    const auto stored = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(bound * 10));
+    const auto stored
+        = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(bound * 10));
     return static_cast<double>((random() & 1) != 0 ? -stored : stored) / 10.0 / 10.0;
 }
 
@@ -112,8 +110,8 @@ void textCase(benchmark::State& state, const std::vector<double>& values, Conver
         }
     }
     benchmark::DoNotOptimize(chars);
-    state.counters["values/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["values/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 struct Variant {

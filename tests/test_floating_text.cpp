@@ -68,10 +68,7 @@ std::string writtenText(Convert convert, double value)
     return std::string(static_cast<const char*>(room), end);
 }
 
-std::string floatingTextOf(double value)
-{
-    return writtenText(platform::floatingText, value);
-}
+std::string floatingTextOf(double value) { return writtenText(platform::floatingText, value); }
 
 /// Mismatches of floatingText with printf over values, each shown with its bits.
 std::vector<std::string> mismatches(const std::vector<double>& values)
@@ -157,7 +154,8 @@ TEST(FloatingTextClasses, EachClassMatchesPrintf)
         {"2^-40, below the exact range", std::ldexp(1.0, -40), "9.09494701772928237915e-13"},
         {"largest double below 2^-39", std::nextafter(std::ldexp(1.0, -39), 0.0),
          "1.81898940354585627388e-12"},
-        {"2^-39, the exact range's lowest power", std::ldexp(1.0, -39), "1.81898940354585647583e-12"},
+        {"2^-39, the exact range's lowest power", std::ldexp(1.0, -39),
+         "1.81898940354585647583e-12"},
         {"2^52", std::ldexp(1.0, 52), "4503599627370496"},
         {"2^53", std::ldexp(1.0, 53), "9007199254740992"},
         {"2^53 + 2", std::ldexp(1.0, 53) + 2, "9007199254740994"},
@@ -227,11 +225,15 @@ TEST(ExactDecimalRange, CoversZeroAndTwoToTheMinus39UpToTwoToThe69)
         SCOPED_TRACE(printfText(value));
         EXPECT_EQ(writtenText(platform::exact_decimal::text, value), printfText(value));
     }
-    const double outside[] = {std::nextafter(lowest, 0.0), limit, DBL_MIN, DBL_MAX,
+    const double outside[] = {std::nextafter(lowest, 0.0),
+                              limit,
+                              DBL_MIN,
+                              DBL_MAX,
                               std::numeric_limits<double>::denorm_min(),
                               std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
-    for (const double value : withNegatives(std::vector<double>(std::begin(outside), std::end(outside)))) {
+    for (const double value :
+         withNegatives(std::vector<double>(std::begin(outside), std::end(outside)))) {
         SCOPED_TRACE(printfText(value));
         char room[platform::floatingTextRoom];
         std::memset(room, sentinel, sizeof room);
@@ -251,7 +253,8 @@ TEST(FloatingTextBinades, MatchesPrintfAcrossEveryBinade)
         values.push_back(fromBits((biased << 52) | mantissaMask));
         values.push_back(fromBits((biased << 52) | 1));
         for (std::uint64_t i = 0; i < 64; ++i) {
-            values.push_back(fromBits((biased << 52) | (patternAt(biased * 64 + i) & mantissaMask)));
+            values.push_back(
+                fromBits((biased << 52) | (patternAt(biased * 64 + i) & mantissaMask)));
         }
     }
     expectAllMatchPrintf(withNegatives(values));
@@ -393,8 +396,9 @@ TEST(FloatingTextScaled, IntegersAndBigintsAtEveryScale)
     }
     for (const std::int64_t limit :
          {std::int64_t{std::numeric_limits<ISC_LONG>::min()},
-          std::int64_t{std::numeric_limits<ISC_LONG>::max()}, std::numeric_limits<std::int64_t>::min(),
-          std::numeric_limits<std::int64_t>::max(), std::int64_t{999999999999999}}) {
+          std::int64_t{std::numeric_limits<ISC_LONG>::max()},
+          std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+          std::int64_t{999999999999999}}) {
         stored.push_back(limit);
     }
     for (std::uint64_t i = 0; i < 40000; ++i) {
@@ -413,7 +417,8 @@ TEST(FloatingTextScaled, IntegersAndBigintsAtEveryScale)
         SCOPED_TRACE("scale " + std::to_string(scale));
         std::vector<double> values;
         for (const std::int64_t v : stored) {
-            if (v >= std::numeric_limits<ISC_LONG>::min() && v <= std::numeric_limits<ISC_LONG>::max()) {
+            if (v >= std::numeric_limits<ISC_LONG>::min()
+                && v <= std::numeric_limits<ISC_LONG>::max()) {
                 values.push_back(scaled.of(v, SQL_LONG, scale));
             }
             values.push_back(scaled.of(v, SQL_INT64, scale));
@@ -465,8 +470,9 @@ void compareSeededPatterns(const char* what, Pattern pattern)
                 const std::string text = floatingTextOf(value);
                 if (text != expected) {
                     char line[160];
-                    std::snprintf(line, sizeof line, "pattern %" PRIu64 " = %016" PRIx64 ": %s instead of %s",
-                                  i, bitsOf(value), text.c_str(), expected.c_str());
+                    std::snprintf(line, sizeof line,
+                                  "pattern %" PRIu64 " = %016" PRIx64 ": %s instead of %s", i,
+                                  bitsOf(value), text.c_str(), expected.c_str());
                     found[t].push_back(line);
                 }
             }
@@ -501,8 +507,8 @@ TEST(FloatingTextRandom, SeededPatternsOfTheExactRangeMatchPrintf)
         const std::uint64_t bits = patternAt(i + (std::uint64_t{1} << 42));
         const std::uint64_t binades = platform::exact_decimal::highestBinaryExponent
                                       - platform::exact_decimal::lowestBinaryExponent + 1;
-        const auto lowestBiased =
-            static_cast<std::uint64_t>(biasedExponentOf1 + platform::exact_decimal::lowestBinaryExponent);
+        const auto lowestBiased = static_cast<std::uint64_t>(
+            biasedExponentOf1 + platform::exact_decimal::lowestBinaryExponent);
         return withBiasedExponent(bits, lowestBiased + (bits >> 52) % binades);
     });
 }

@@ -75,8 +75,8 @@ inline constexpr NextPowerOfTen nextPowerOfTen = [] {
         const Wide numerator = powerOfTen(k > 0 ? k : 0) << (b < 52 ? 52 - b : 0);
         const Wide denominator = powerOfTen(k < 0 ? -k : 0) << (b > 52 ? b - 52 : 0);
         const Wide least = (numerator + denominator - 1) / denominator;
-        next.leastMantissa[b - lowestBinaryExponent] =
-            static_cast<std::uint64_t>(least < noneInBinade ? least : noneInBinade);
+        next.leastMantissa[b - lowestBinaryExponent]
+            = static_cast<std::uint64_t>(least < noneInBinade ? least : noneInBinade);
     }
     return next;
 }();
@@ -99,10 +99,10 @@ inline Wide roundedScaled(std::uint64_t m, int exponent, int scale)
     return (product + (half - 1) + keptIsOdd) >> dropped;
 }
 
-inline constexpr char digitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+inline constexpr char digitPairs[]
+    = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
 
 /// The eight decimal digits of value < 10^8, leading zeros included, as four
 /// pairs from two halves, so that no pair waits for more than two divisions.
@@ -129,8 +129,7 @@ inline DigitGroups digitGroups(Wide digits)
     constexpr std::uint64_t tenToThe8 = 100'000'000u;
     const std::uint64_t head = static_cast<std::uint64_t>(digits >> 16) / 152'587'890'625u;
     const std::uint64_t upper = static_cast<std::uint64_t>(digits >> 8) / 390'625u;
-    return {{static_cast<std::uint32_t>(head),
-             static_cast<std::uint32_t>(upper - head * tenToThe8),
+    return {{static_cast<std::uint32_t>(head), static_cast<std::uint32_t>(upper - head * tenToThe8),
              static_cast<std::uint32_t>(static_cast<std::uint64_t>(digits) - upper * tenToThe8)}};
 }
 
