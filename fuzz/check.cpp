@@ -1,0 +1,23 @@
+// The failure report of the fuzz target.
+#include "check.h"
+
+#include "session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+void fail(const char* what, const char* detail)
+{
+    std::fprintf(stderr, "invariant broken: %s%s%s\n", what, detail != nullptr ? ": " : "",
+                 detail != nullptr ? detail : "");
+    if (const Session* const session = Session::current()) {
+        const Input& input = session->input();
+        std::fprintf(stderr, "  placement %s, sqltype %d, sqlscale %d, sqllen %d\n",
+                     session->placement(), input.sqltype, input.sqlscale, input.sqllen);
+    }
+    std::abort();
+}
+
+}  // namespace fuzz

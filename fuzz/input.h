@@ -1,0 +1,73 @@
+/**
+ * @file input.h
+ * @brief The fuzz input: one result column's descriptor, where its slot lies,
+ *        how the statement and blob calls answer, and the slot's bytes.
+ *
+ * Layout (little-endian; bytes past the end read as zero), in which
+ * make_corpus.py writes the seeds:
+ *   type    1 byte t: (t >> 1) < 120 picks a known code by (t >> 1) % 12, with
+ *           bit 0 as the nullable flag; otherwise 2 more bytes give any sqltype
+ *   scale   1 byte s: s != 0x80 gives (int8_t)s; 0x80 takes 2 more bytes
+ *   length  1 byte l: l < 0xF0 gives l; otherwise 2 more bytes, masked to 0..32767
+ *   offset  1 byte mode, 3 bytes v: v % (room + 1) from the start of rowBuffer,
+ *           or back from the last offset where the slot fits when mode is odd
+ *   fill    1 byte every rowBuffer byte outside the slot starts as
+ *   flags   1 byte: % 8 is the statement path: 0-3 normal, 4 transaction start
+ *           fails, 5 prepare fails, 6 execute fails, 7 no output columns
+ *   name    2 bytes sqlname_length (any value), 1 byte n % 33, n name bytes
+ *   blob    1 byte open (0 ok, else fails), 1 byte close (0 ok, else fails),
+ *           1 byte segment count % 17, then per segment 1 byte result
+ *           (r & 3: 0 ok, 1 isc_segment, 2 isc_segstr_eof, 3 an error code,
+ *           picked by r >> 2, 63 meaning 4 more bytes of any code), 1 byte
+ *           length % 81 and that many data bytes; past the script reads
+ *           report isc_segstr_eof
+ *   slot    the rest: the slot's bytes, zero-padded or cut to the slot size
+ * A failing open or close, and an error code picked by r >> 2, take the code
+ * failureCodes[selector % 5]: isc_bad_segstr_id, isc_bad_segstr_handle,
+ * isc_io_error, isc_network_error, isc_virmemexh.
+ */
+#pragma once
+
+#include <ibase.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+/// Bytes per blob segment read: README documents 80-byte segments.
+inline constexpr unsigned short blobSegmentSize = 80;
+
+/// How the statement calls answer.
+enum class StatementPath { Normal, StartFails, PrepareFails, ExecuteFails, NoColumns };
+
+/// One answer of the segment read: its status code and the bytes it delivers.
+struct Segment {
+    ISC_STATUS result = 0;
+    std::string bytes;
+};
+
+struct Input {
+    short sqltype = 0;
+    short sqlscale = 0;
+    short sqllen = 0;
+    std::uint8_t offsetMode = 0;
+    std::uint32_t offsetValue = 0;
+    char fill = 0;
+    StatementPath path = StatementPath::Normal;
+    short nameLength = 0;
+    char name[32] = {};
+    ISC_STATUS openResult = 0;
+    ISC_STATUS closeResult = 0;
+    std::vector<Segment> segments;
+    std::vector<char> slot;  ///< input bytes for the slot, not yet sized
+};
+
+Input parse(const std::uint8_t* data, std::size_t size);
+
+/// The input's slot bytes at `slot`, zero-padded or cut to `size`.
+void fillSlot(char* slot, std::size_t size, const Input& input);
+
+}  // namespace fuzz
