@@ -1,6 +1,7 @@
 /**
  * @file entry.h
- * @brief The fuzz target's entry, which libFuzzer calls for each input.
+ * @brief The fuzz target's entry, which libFuzzer calls for each input and
+ *        replay_main.cpp for each file it is given.
  */
 #pragma once
 
