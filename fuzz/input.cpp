@@ -1,4 +1,4 @@
-// The parser of the fuzz input.
+// The parser of the fuzz input, and its one-line description.
 #include "input.h"
 
 #include <algorithm>
@@ -7,14 +7,22 @@
 namespace fuzz {
 namespace {
 
-/// The type codes a type byte below 240 picks from.
+/// The type codes a type byte below 240 picks from; make_corpus.py's KNOWN.
 constexpr short knownCodes[]
     = {SQL_TEXT,   SQL_VARYING,   SQL_SHORT,     SQL_LONG,      SQL_INT64, SQL_FLOAT,
        SQL_DOUBLE, SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB,  SQL_ARRAY};
 
-/// The codes a failing blob call picks from.
-constexpr ISC_STATUS failureCodes[]
-    = {isc_bad_segstr_id, isc_bad_segstr_handle, isc_io_error, isc_network_error, isc_virmemexh};
+struct NamedStatus {
+    ISC_STATUS code;
+    const char* name;
+};
+
+/// The codes a failing blob call picks from; make_corpus.py's FAILURES.
+constexpr NamedStatus failureCodes[] = {{isc_bad_segstr_id, "isc_bad_segstr_id"},
+                                        {isc_bad_segstr_handle, "isc_bad_segstr_handle"},
+                                        {isc_io_error, "isc_io_error"},
+                                        {isc_network_error, "isc_network_error"},
+                                        {isc_virmemexh, "isc_virmemexh"}};
 constexpr std::size_t failureCodeCount = sizeof failureCodes / sizeof failureCodes[0];
 
 /// Reads the input front to back; past its end every byte is zero.
@@ -62,7 +70,10 @@ private:
     std::size_t position_ = 0;
 };
 
-ISC_STATUS failureCode(std::uint8_t selector) { return failureCodes[selector % failureCodeCount]; }
+ISC_STATUS failureCode(std::uint8_t selector)
+{
+    return failureCodes[selector % failureCodeCount].code;
+}
 
 StatementPath statementPath(std::uint8_t flags)
 {
@@ -93,6 +104,51 @@ Segment segment(Reader& in)
     return segment;
 }
 
+// --- describe ---------------------------------------------------------------
+
+const char* pathName(StatementPath path)
+{
+    switch (path) {
+    case StatementPath::Normal: return "normal";
+    case StatementPath::StartFails: return "start_fails";
+    case StatementPath::PrepareFails: return "prepare_fails";
+    case StatementPath::ExecuteFails: return "execute_fails";
+    case StatementPath::NoColumns: return "no_columns";
+    }
+    return "?";
+}
+
+std::string statusName(ISC_STATUS code)
+{
+    if (code == 0) {
+        return "ok";
+    }
+    if (code == isc_segment) {
+        return "isc_segment";
+    }
+    if (code == isc_segstr_eof) {
+        return "isc_segstr_eof";
+    }
+    for (const NamedStatus& failure : failureCodes) {
+        if (failure.code == code) {
+            return failure.name;
+        }
+    }
+    return std::to_string(code);
+}
+
+std::string hex(const char* bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
+}
+
 }  // namespace
 
 Input parse(const std::uint8_t* data, std::size_t size)
@@ -118,6 +174,7 @@ Input parse(const std::uint8_t* data, std::size_t size)
     input.nameLength = static_cast<short>(in.word());
     const std::string name = in.text(in.byte() % 33u);
     std::memcpy(input.name, name.data(), name.size());
+    input.nameBytes = name.size();
 
     const std::uint8_t open = in.byte();
     input.openResult = open == 0 ? 0 : failureCode(open);
@@ -138,6 +195,30 @@ void fillSlot(char* slot, std::size_t size, const Input& input)
         std::memcpy(slot, input.slot.data(), given);
     }
     std::fill(slot + given, slot + size, '\0');
+}
+
+std::string describe(const Input& input)
+{
+    std::string out = "sqltype=" + std::to_string(input.sqltype);
+    out += " sqlscale=" + std::to_string(input.sqlscale);
+    out += " sqllen=" + std::to_string(input.sqllen);
+    out += " offset_mode=" + std::to_string(input.offsetMode);
+    out += " offset=" + std::to_string(input.offsetValue);
+    const char fill = input.fill;
+    out += " fill=" + hex(&fill, 1);
+    out += std::string(" path=") + pathName(input.path);
+    out += " sqlname_length=" + std::to_string(input.nameLength);
+    out += " name=" + hex(input.name, input.nameBytes);
+    out += " open=" + statusName(input.openResult);
+    out += " close=" + statusName(input.closeResult);
+    out += " segments=";
+    for (std::size_t i = 0; i < input.segments.size(); ++i) {
+        const Segment& segment = input.segments[i];
+        out += (i > 0 ? "," : "") + statusName(segment.result) + ":"
+               + hex(segment.bytes.data(), segment.bytes.size());
+    }
+    out += " slot=" + hex(input.slot.data(), input.slot.size());
+    return out;
 }
 
 }  // namespace fuzz

@@ -3,8 +3,8 @@
  * @brief The fuzz input: one result column's descriptor, where its slot lies,
  *        how the statement and blob calls answer, and the slot's bytes.
  *
- * Layout (little-endian; bytes past the end read as zero), in which
- * make_corpus.py writes the seeds:
+ * Layout (little-endian; bytes past the end read as zero). make_corpus.py
+ * writes the seeds in it, and its --describe lines match describe()'s:
  *   type    1 byte t: (t >> 1) < 120 picks a known code by (t >> 1) % 12, with
  *           bit 0 as the nullable flag; otherwise 2 more bytes give any sqltype
  *   scale   1 byte s: s != 0x80 gives (int8_t)s; 0x80 takes 2 more bytes
@@ -59,6 +59,7 @@ struct Input {
     StatementPath path = StatementPath::Normal;
     short nameLength = 0;
     char name[32] = {};
+    std::size_t nameBytes = 0;  ///< of name, as the input gave them
     ISC_STATUS openResult = 0;
     ISC_STATUS closeResult = 0;
     std::vector<Segment> segments;
@@ -69,5 +70,8 @@ Input parse(const std::uint8_t* data, std::size_t size);
 
 /// The input's slot bytes at `slot`, zero-padded or cut to `size`.
 void fillSlot(char* slot, std::size_t size, const Input& input);
+
+/// Every field of `input` on one line, as `make_corpus.py --describe` writes a seed.
+std::string describe(const Input& input);
 
 }  // namespace fuzz

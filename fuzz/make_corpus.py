@@ -1,122 +1,242 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of fbquery_column_fuzzer into fuzz/corpus/.
+"""Writes the seed corpus of fbquery_column_fuzzer.
 
 One small input per column kind and per statement or blob path, in the layout
-that column_fuzzer.cpp reads (little-endian; bytes past the end read as zero):
+that fuzz/input.h describes and fuzz/input.cpp parses. A seed's fields that
+the layout cannot carry as given stop the run, so that every seed means what
+its name says.
 
-  type    1 byte t: (t >> 1) < 120 picks KNOWN[(t >> 1) % 12], bit 0 the
-          nullable flag; otherwise 2 more bytes give any sqltype
-  scale   1 byte s: s != 0x80 gives (int8)s; 0x80 takes 2 more bytes (int16)
-  length  1 byte l: l < 0xF0 gives l; otherwise 2 more bytes, masked to 15 bits
-  offset  1 byte mode, 3 bytes v: v % (room + 1) from the start of rowBuffer,
-          or back from the last offset where the slot fits when mode is odd
-  fill    1 byte every rowBuffer byte outside the slot starts as
-  flags   1 byte: % 8 is the statement path: 0-3 normal, 4 transaction start
-          fails, 5 prepare fails, 6 execute fails, 7 no output columns
-  name    2 bytes sqlname_length, 1 byte n % 33, then n name bytes
-  blob    1 byte open (0 ok), 1 byte close (0 ok), 1 byte segment count % 17,
-          then per segment 1 byte result (r & 3: 0 ok, 1 isc_segment,
-          2 isc_segstr_eof, 3 an error code picked by r >> 2, where 63 takes
-          4 more bytes), 1 byte length % 81 and that many data bytes
-  slot    the rest: the slot's bytes
+  python3 fuzz/make_corpus.py             rewrites fuzz/corpus/
+  python3 fuzz/make_corpus.py FOLDER      writes the seeds into FOLDER, new or empty
+  python3 fuzz/make_corpus.py --describe  prints each seed's fields, one line each, as
+                                          fbquery_fuzz_replay --describe prints them
 
-Run it from anywhere: python3 fuzz/make_corpus.py
+fuzz/check_corpus.sh (a ctest) checks fuzz/corpus/ against both.
 """
 
+import dataclasses
 import datetime
 import pathlib
 import struct
+import sys
+import typing
 
-KNOWN = [452, 448, 500, 496, 580, 482, 480, 510, 570, 560, 520, 540]
-OK, SEGMENT, EOF, ERROR = 0, 1, 2, 3
+# Type codes of ibase.h; a code with NULLABLE set describes a nullable column.
+SQL_TEXT = 452
+SQL_VARYING = 448
+SQL_SHORT = 500
+SQL_LONG = 496
+SQL_FLOAT = 482
+SQL_DOUBLE = 480
+SQL_TIMESTAMP = 510
+SQL_BLOB = 520
+SQL_ARRAY = 540
+SQL_QUAD = 550
+SQL_TYPE_TIME = 560
+SQL_TYPE_DATE = 570
+SQL_INT64 = 580
+NULLABLE = 1
 
-EPOCH = datetime.date(1858, 11, 17)  # day 0 of an ISC_DATE
-TICKS = 10000                        # ISC_TIME units per second
+# The codes a type byte picks from, in input.cpp's order (knownCodes).
+KNOWN = [SQL_TEXT, SQL_VARYING, SQL_SHORT, SQL_LONG, SQL_INT64, SQL_FLOAT, SQL_DOUBLE,
+         SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB, SQL_ARRAY]
+
+# Statement paths: the flags byte % 8.
+NORMAL, START_FAILS, PREPARE_FAILS, EXECUTE_FAILS, NO_COLUMNS = 0, 4, 5, 6, 7
+PATH_NAMES = {NORMAL: "normal", START_FAILS: "start_fails", PREPARE_FAILS: "prepare_fails",
+              EXECUTE_FAILS: "execute_fails", NO_COLUMNS: "no_columns"}
+
+# Offset modes: the slot's offset counts from the start of rowBuffer, or back
+# from the last offset where the slot fits.
+FROM_START, FROM_END = 0, 1
+
+# The codes a failing blob call picks from, in input.cpp's order (failureCodes).
+FAILURES = ["isc_bad_segstr_id", "isc_bad_segstr_handle", "isc_io_error", "isc_network_error",
+            "isc_virmemexh"]
+
+# Segment read results besides FAILURES.
+OK, SEGMENT, EOF = "ok", "isc_segment", "isc_segstr_eof"
+SEGMENT_RESULTS = {OK: 0, SEGMENT: 1, EOF: 2}
+
+SEGMENT_SIZE = 80  # bytes per segment read
+NAME_SIZE = 32     # bytes of sqlname
+
+DAY_ZERO = datetime.date(1858, 11, 17)  # day 0 of an ISC_DATE
+TICKS = 10000                           # ISC_TIME units per second
 
 
 def isc_date(day):
-    return (day - EPOCH).days
+    return (day - DAY_ZERO).days
 
 
 def isc_time(hour, minute, second):
     return ((hour * 60 + minute) * 60 + second) * TICKS
 
 
-def column(sqltype, scale=0, length=0, slot=b"", offset_mode=0, offset=0, fill=0xA5,
-           path=0, name=b"", name_length=None, blob_open=0, blob_close=0, segments=()):
+@dataclasses.dataclass
+class Column:
+    """One seed: a column's descriptor and slot, and how the stubs answer."""
+    sqltype: int
+    scale: int = 0
+    length: int = 0
+    slot: bytes = b""
+    offset_mode: int = FROM_START
+    offset: int = 0
+    fill: int = 0xA5
+    path: int = NORMAL
+    name: bytes = b""
+    name_length: typing.Optional[int] = None  # sqlname_length; len(name) when None
+    blob_open: typing.Optional[str] = None    # a FAILURES name, or None for success
+    blob_close: typing.Optional[str] = None
+    segments: typing.Sequence[typing.Tuple[str, bytes]] = ()  # (result, data) per read
+
+    def sqlname_length(self):
+        return len(self.name) if self.name_length is None else self.name_length
+
+
+def need(holds, what):
+    if not holds:
+        raise ValueError(what)
+
+
+def failing(name):
+    """The byte that makes a blob open or close fail with `name`: never 0."""
+    index = FAILURES.index(name)
+    return index if index != 0 else len(FAILURES)
+
+
+def segment_result(name):
+    if name in SEGMENT_RESULTS:
+        return SEGMENT_RESULTS[name]
+    return FAILURES.index(name) << 2 | 3
+
+
+def encode(seed):
     out = bytearray()
-    code = sqltype & ~1
-    if code in KNOWN:
-        out.append(KNOWN.index(code) << 1 | (sqltype & 1))
+    need(0 <= seed.sqltype <= 0xFFFF, "sqltype outside 16 bits")
+    if seed.sqltype & ~NULLABLE in KNOWN:
+        out.append(KNOWN.index(seed.sqltype & ~NULLABLE) << 1 | (seed.sqltype & NULLABLE))
     else:
         out.append(0xF0)
-        out += struct.pack("<H", sqltype & 0xFFFF)
-    if -128 < scale < 128:
-        out += struct.pack("<b", scale)
+        out += struct.pack("<H", seed.sqltype)
+    need(-0x8000 <= seed.scale <= 0x7FFF, "sqlscale outside 16 bits")
+    if -0x80 < seed.scale < 0x80:
+        out += struct.pack("<b", seed.scale)
     else:
         out.append(0x80)
-        out += struct.pack("<h", scale)
-    if length < 0xF0:
-        out.append(length)
+        out += struct.pack("<h", seed.scale)
+    need(0 <= seed.length <= 0x7FFF, "sqllen outside 0..32767")
+    if seed.length < 0xF0:
+        out.append(seed.length)
     else:
         out.append(0xF0)
-        out += struct.pack("<H", length)
-    out.append(offset_mode)
-    out += struct.pack("<I", offset)[:3]
-    out.append(fill)
-    out.append(path)
-    out += struct.pack("<h", len(name) if name_length is None else name_length)
-    out.append(len(name))
-    out += name
-    out += bytes([blob_open, blob_close, len(segments)])
-    for result, data in segments:
-        out += bytes([result, len(data)])
+        out += struct.pack("<H", seed.length)
+    need(0 <= seed.offset_mode <= 0xFF and 0 <= seed.offset <= 0xFFFFFF, "offset fields")
+    out.append(seed.offset_mode)
+    out += struct.pack("<I", seed.offset)[:3]
+    need(0 <= seed.fill <= 0xFF and 0 <= seed.path <= 0xFF, "fill or flags byte")
+    out.append(seed.fill)
+    out.append(seed.path)
+    need(-0x8000 <= seed.sqlname_length() <= 0x7FFF, "sqlname_length outside 16 bits")
+    need(len(seed.name) <= NAME_SIZE, "name longer than sqlname")
+    out += struct.pack("<h", seed.sqlname_length())
+    out.append(len(seed.name))
+    out += seed.name
+    out.append(0 if seed.blob_open is None else failing(seed.blob_open))
+    out.append(0 if seed.blob_close is None else failing(seed.blob_close))
+    need(len(seed.segments) <= 16, "more than 16 segments")
+    out.append(len(seed.segments))
+    for result, data in seed.segments:
+        need(len(data) <= SEGMENT_SIZE, "segment longer than a segment read")
+        out += bytes([segment_result(result), len(data)])
         out += data
-    out += slot
+    out += seed.slot
     return bytes(out)
+
+
+def describe(seed):
+    """The seed's fields as fbquery_fuzz_replay --describe prints the parsed input."""
+    def signed16(value):
+        return value - 0x10000 if value >= 0x8000 else value
+
+    segments = ",".join(result + ":" + data.hex() for result, data in seed.segments)
+    return " ".join([
+        f"sqltype={signed16(seed.sqltype)}",
+        f"sqlscale={seed.scale}",
+        f"sqllen={seed.length}",
+        f"offset_mode={seed.offset_mode}",
+        f"offset={seed.offset}",
+        f"fill={seed.fill:02x}",
+        f"path={PATH_NAMES.get(seed.path % 8, 'normal')}",
+        f"sqlname_length={seed.sqlname_length()}",
+        f"name={seed.name.hex()}",
+        f"open={seed.blob_open or OK}",
+        f"close={seed.blob_close or OK}",
+        f"segments={segments}",
+        f"slot={seed.slot.hex()}",
+    ])
 
 
 def seeds():
     christmas = datetime.date(2010, 12, 25)
     stamp = struct.pack("<iI", isc_date(christmas), isc_time(14, 5, 9))
     return {
-        "text": column(452, length=5, slot=b"ab   ", name=b"NAME"),
-        "text_zero_byte": column(453, length=4, slot=b"a\0bc", fill=0x41),
-        "varchar": column(449, length=10, slot=struct.pack("<H", 3) + b"abc"),
-        "varchar_full_at_end": column(448, length=4, slot=struct.pack("<H", 4) + b"wxyz",
-                                      offset_mode=1),
-        "varchar_overlong_length": column(448, length=3, slot=struct.pack("<H", 0xFFFF) + b"abcdef"),
-        "short_scaled": column(501, scale=-2, length=2, slot=struct.pack("<h", -123)),
-        "long": column(496, length=4, slot=struct.pack("<i", -125), offset=3),
-        "int64_scaled": column(580, scale=-2, length=8, slot=struct.pack("<q", 5 * 10**9)),
-        "float": column(482, length=4, slot=struct.pack("<f", 1.1)),
-        "double": column(481, length=8, slot=struct.pack("<d", 0.5), offset=1),
-        "timestamp": column(510, length=8, slot=stamp),
-        "date": column(571, length=4, slot=stamp[:4]),
-        "time": column(560, length=4, slot=stamp[4:]),
-        "blob_segments": column(520, length=8, slot=b"\1\0\0\0\2\0\0\0",
-                                segments=[(SEGMENT, b"a" * 80), (SEGMENT, b"b" * 80), (OK, b"c" * 40)]),
-        "blob_read_fails": column(521, length=8, segments=[(OK, b"x" * 30), (ERROR, b"")]),
-        "blob_close_fails": column(520, length=8, blob_close=1, segments=[(OK, b"y")]),
-        "blob_open_fails": column(520, length=8, blob_open=2),
-        "array": column(540, length=8),
-        "unknown_quad": column(550, length=8, slot=b"\xff" * 8),
-        "start_fails": column(496, length=4, path=4),
-        "prepare_fails": column(500, length=2, path=5),
-        "execute_fails": column(452, length=3, path=6, slot=b"abc"),
-        "no_columns": column(448, length=3, path=7),
-        "long_name": column(496, length=4, name=b"N" * 32, name_length=40),
+        "text": Column(SQL_TEXT, length=5, slot=b"ab   ", name=b"NAME"),
+        "text_zero_byte": Column(SQL_TEXT | NULLABLE, length=4, slot=b"a\0bc", fill=0x41),
+        "varchar": Column(SQL_VARYING | NULLABLE, length=10, slot=struct.pack("<H", 3) + b"abc"),
+        "varchar_full_at_end": Column(SQL_VARYING, length=4, slot=struct.pack("<H", 4) + b"wxyz",
+                                      offset_mode=FROM_END),
+        "varchar_overlong_length": Column(SQL_VARYING, length=3,
+                                          slot=struct.pack("<H", 0xFFFF) + b"abcdef"),
+        "short_scaled": Column(SQL_SHORT | NULLABLE, scale=-2, length=2,
+                               slot=struct.pack("<h", -123)),
+        "long": Column(SQL_LONG, length=4, slot=struct.pack("<i", -125), offset=3),
+        "int64_scaled": Column(SQL_INT64, scale=-2, length=8, slot=struct.pack("<q", 5 * 10**9)),
+        "float": Column(SQL_FLOAT, length=4, slot=struct.pack("<f", 1.1)),
+        "double": Column(SQL_DOUBLE | NULLABLE, length=8, slot=struct.pack("<d", 0.5), offset=1),
+        "timestamp": Column(SQL_TIMESTAMP, length=8, slot=stamp),
+        "date": Column(SQL_TYPE_DATE | NULLABLE, length=4, slot=stamp[:4]),
+        "time": Column(SQL_TYPE_TIME, length=4, slot=stamp[4:]),
+        "blob_segments": Column(SQL_BLOB, length=8, slot=b"\1\0\0\0\2\0\0\0",
+                                segments=[(SEGMENT, b"a" * 80), (SEGMENT, b"b" * 80),
+                                          (OK, b"c" * 40)]),
+        "blob_read_fails": Column(SQL_BLOB | NULLABLE, length=8,
+                                  segments=[(OK, b"x" * 30), ("isc_bad_segstr_id", b"")]),
+        "blob_close_fails": Column(SQL_BLOB, length=8, blob_close="isc_bad_segstr_handle",
+                                   segments=[(OK, b"y")]),
+        "blob_open_fails": Column(SQL_BLOB, length=8, blob_open="isc_io_error"),
+        "array": Column(SQL_ARRAY, length=8),
+        "unknown_quad": Column(SQL_QUAD, length=8, slot=b"\xff" * 8),
+        "start_fails": Column(SQL_LONG, length=4, path=START_FAILS),
+        "prepare_fails": Column(SQL_SHORT, length=2, path=PREPARE_FAILS),
+        "execute_fails": Column(SQL_TEXT, length=3, path=EXECUTE_FAILS, slot=b"abc"),
+        "no_columns": Column(SQL_VARYING, length=3, path=NO_COLUMNS),
+        "long_name": Column(SQL_LONG, length=4, name=b"N" * 32, name_length=40),
     }
 
 
-def main():
-    corpus = pathlib.Path(__file__).resolve().parent / "corpus"
-    corpus.mkdir(exist_ok=True)
-    for old in corpus.iterdir():
-        old.unlink()
-    for name, data in seeds().items():
-        (corpus / name).write_bytes(data)
+def write(folder, clear):
+    folder.mkdir(exist_ok=True)
+    old = list(folder.iterdir())
+    if old and not clear:
+        sys.exit(f"make_corpus.py: {folder} is not empty")
+    for path in old:
+        path.unlink()
+    for name, seed in seeds().items():
+        (folder / name).write_bytes(encode(seed))
+
+
+def main(arguments):
+    if arguments == ["--describe"]:
+        for name, seed in sorted(seeds().items()):
+            print(f"{name}: {describe(seed)}")
+    elif len(arguments) == 1 and not arguments[0].startswith("-"):
+        write(pathlib.Path(arguments[0]), clear=False)
+    elif not arguments:
+        write(pathlib.Path(__file__).resolve().parent / "corpus", clear=True)
+    else:
+        sys.exit(__doc__)
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -1,13 +1,17 @@
 // Replays inputs of the fuzz target without libFuzzer, in the ordinary build:
-//   fbquery_fuzz_replay FILE|FOLDER...  runs each file (a folder's in name order)
+//   fbquery_fuzz_replay FILE|FOLDER...             runs each file (a folder's in name order)
+//   fbquery_fuzz_replay --describe FILE|FOLDER...  prints each file's fields instead
 // Exits 0 when every input ran clean; a broken invariant aborts.
 #include "entry.h"
+#include "input.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,23 +47,32 @@ bool readFile(const fs::path& file, std::vector<std::uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE|FOLDER...\n", argv[0]);
+    const bool describe = argc > 1 && std::strcmp(argv[1], "--describe") == 0;
+    const int first = describe ? 2 : 1;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: %s [--describe] FILE|FOLDER...\n", argv[0]);
         return 2;
     }
     int inputs = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         for (const fs::path& file : inputFiles(argv[i])) {
             std::vector<std::uint8_t> bytes;
             if (!readFile(file, bytes)) {
                 std::fprintf(stderr, "cannot read %s\n", file.c_str());
                 return 1;
             }
+            if (describe) {
+                const std::string line = fuzz::describe(fuzz::parse(bytes.data(), bytes.size()));
+                std::printf("%s: %s\n", file.filename().c_str(), line.c_str());
+                continue;
+            }
             std::fprintf(stderr, "replaying %s\n", file.c_str());
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
             ++inputs;
         }
     }
-    std::fprintf(stderr, "replayed %d inputs\n", inputs);
+    if (!describe) {
+        std::fprintf(stderr, "replayed %d inputs\n", inputs);
+    }
     return 0;
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing fbquery needs on Debian 12: the toolchain,
-# GoogleTest/GoogleMock, Google Benchmark, valgrind, clang with libFuzzer, and
-# Firebird 3.0 (client library and headers, embedded engine, isql-fb, server).
+# GoogleTest/GoogleMock, Google Benchmark, valgrind, clang with libFuzzer,
+# python3 (the fuzz corpus check), and Firebird 3.0 (client library and headers,
+# embedded engine, isql-fb, server).
 # Does nothing when everything is already installed.
 set -euo pipefail
 
 packages=(
     build-essential cmake g++ clang libclang-rt-14-dev clang-format
-    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
+    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind python3
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
 )
 
