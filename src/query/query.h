@@ -94,8 +94,10 @@ public:
      * commits at once (a statement without output columns) or leaves a cursor open
      * with the row buffer laid out.
      * @return true when a client call failed, when the descriptor could not be
-     *         grown or the row buffer taken (isc_virmemexh), or when the row
-     *         would not fit in rowBuffer (isc_imp_exc).
+     *         grown or the row buffer taken (isc_virmemexh), when the row
+     *         would not fit in rowBuffer (isc_imp_exc), or when the text holds
+     *         a zero byte (isc_dsql_error, then isc_dsql_token_unk_err with the
+     *         byte's line and column; the cursor is closed, nothing else runs).
      */
     bool execute(const std::string& sql);
 

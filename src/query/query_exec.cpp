@@ -165,6 +165,9 @@ bool Query::execute(const std::string& sql)
     laidOutColumns = 0;
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
+    if (query_internal::refuseZeroByte(vector, sql)) {
+        return true;
+    }
 
     if (trHandle == 0 && isc_start_transaction(vector, &trHandle, 1, &dbHandle, 0, nullptr) != 0) {
         return true;

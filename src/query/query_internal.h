@@ -4,6 +4,7 @@
 #include "query/query.h"
 
 #include <cstring>
+#include <string>
 
 namespace query_internal {
 
@@ -32,6 +33,11 @@ ColumnType columnTypeOf(int code);
 
 /// Width of the column's text in characters, as displaySize() and rawValue() give it.
 int displayWidth(const XSQLVAR& column);
+
+/// True, with the vector filled as the server reports an unknown token (line
+/// and column of the byte), when the text holds a zero byte: the client would
+/// run the text up to it, even given the full length.
+bool refuseZeroByte(ISC_STATUS* vector, const std::string& sql);
 
 /// Kept out of line so that the index check stays small enough to inline.
 [[noreturn]] void throwColumnOutOfRange(int index, int columns);
