@@ -49,6 +49,12 @@ ISC_STATUS __wrap_isc_dsql_describe(ISC_STATUS* status, isc_stmt_handle* stmt,
     return Session::active().describe(status, stmt, version, sqlda);
 }
 
+ISC_STATUS __wrap_isc_dsql_sql_info(ISC_STATUS* status, isc_stmt_handle* stmt, short itemsLength,
+                                    const ISC_SCHAR* items, short bufferLength, ISC_SCHAR* buffer)
+{
+    return Session::active().statementInfo(status, stmt, itemsLength, items, bufferLength, buffer);
+}
+
 ISC_STATUS __wrap_isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* tr, isc_stmt_handle* stmt,
                                    unsigned short version, const XSQLDA* sqlda)
 {

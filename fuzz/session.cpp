@@ -140,6 +140,20 @@ ISC_STATUS Session::describe(ISC_STATUS* vector, const isc_stmt_handle* statemen
     return report(vector, 0);
 }
 
+// Every statement here is a select: its row comes through the cursor.
+ISC_STATUS Session::statementInfo(ISC_STATUS* vector, const isc_stmt_handle* statement,
+                                  short itemsLength, const char* items, short bufferLength,
+                                  char* buffer)
+{
+    check(*statement == fakeStatement, "statement information of another statement");
+    check(itemsLength == 1 && items[0] == isc_info_sql_stmt_type && bufferLength >= 8,
+          "statement information arguments");
+    const char answer[]
+        = {isc_info_sql_stmt_type, 4, 0, isc_info_sql_stmt_select, 0, 0, 0, isc_info_end};
+    std::memcpy(buffer, answer, sizeof answer);
+    return report(vector, 0);
+}
+
 ISC_STATUS Session::execute(ISC_STATUS* vector, const isc_tr_handle* transaction,
                             const isc_stmt_handle* statement, unsigned short version,
                             const XSQLDA* input)

@@ -63,6 +63,9 @@ public:
                        unsigned short dialect, XSQLDA* sqlda);
     ISC_STATUS describe(ISC_STATUS* vector, const isc_stmt_handle* statement,
                         unsigned short version, XSQLDA* sqlda);
+    ISC_STATUS statementInfo(ISC_STATUS* vector, const isc_stmt_handle* statement,
+                             short itemsLength, const char* items, short bufferLength,
+                             char* buffer);
     ISC_STATUS execute(ISC_STATUS* vector, const isc_tr_handle* transaction,
                        const isc_stmt_handle* statement, unsigned short version,
                        const XSQLDA* input);

@@ -437,18 +437,20 @@ TEST_F(QueryFetch, ErrorsWhileFetchingEndTheRowsLikeTheEnd)
     }
 }
 
-TEST_F(QueryFetch, OutputColumnsWithoutACursorDeliverNoRowAndCommitWithTheNextStatement)
+TEST_F(QueryFetch, OutputColumnsWithoutACursorDeliverTheirRowAndCommitAtOnce)
 {
-    // RETURNING gives the statement output columns, so its transaction stays
-    // open; run without an output descriptor, the client keeps the row.
+    // RETURNING gives the statement output columns but no cursor: execute
+    // delivers the row and commits, retaining the transaction.
     Query& q = session.bind();
     ASSERT_FALSE(q.execute("INSERT INTO T VALUES (4, 'four', 400) RETURNING ID"))
         << statusText(session.status());
     EXPECT_EQ(q.columnCount(), 1);
     EXPECT_NE(q.trHandle, 0u);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 4);
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(q.getLong(0), 4);
     EXPECT_FALSE(q.fetch());
-    EXPECT_NE(session.status()[1], 0) << "no cursor to fetch from, yet no error";
-    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 3);
+    EXPECT_EQ(session.status()[1], 0) << "the end of the one row is no error";
 
     ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 4"))
         << statusText(session.status());

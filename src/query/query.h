@@ -91,8 +91,12 @@ public:
      * @brief Prepares and runs one literal statement (dialect 3, no parameters).
      *
      * Closes the previous cursor, starts a transaction if none is open, and either
-     * commits at once (a statement without output columns) or leaves a cursor open
-     * with the row buffer laid out.
+     * commits at once (a statement without output columns), or leaves a cursor
+     * open with the row buffer laid out (a select), or, for a statement that
+     * returns its one row at once (EXECUTE PROCEDURE, INSERT/UPDATE/DELETE ...
+     * RETURNING), delivers that row into the laid-out row buffer for the next
+     * fetch() and commits its work, keeping the transaction open (commit
+     * retaining) so that the row's blobs stay readable.
      * @return true when a client call failed, when the descriptor could not be
      *         grown or the row buffer taken (isc_virmemexh), when the row
      *         would not fit in rowBuffer (isc_imp_exc), or when the text holds
@@ -110,7 +114,8 @@ public:
     /// @{
 
     /// Delivers the next row into rowBuffer; false at the end of the rows and on
-    /// an error alike (the status vector tells them apart).
+    /// an error alike (status word 1 is 0 at the end, the error code otherwise).
+    /// The row that execute() delivered is fetched without a client call.
     bool fetch();
 
     /// Output columns of the last prepared statement.
@@ -192,8 +197,16 @@ public:
     /// @}
 
 private:
+    /// Where fetch() takes the next row from.
+    enum class RowSource : unsigned char {
+        Cursor,     ///< the open cursor, through the client
+        Delivered,  ///< the row execute() delivered, not yet fetched
+        Fetched     ///< that row, already fetched: no more rows
+    };
+
     /// Columns whose slots the last successful execute() laid out; 0 otherwise.
     short laidOutColumns{};
+    RowSource rowSource{};
     /// Reported into while no Database's status vector is bound.
     ISC_STATUS unboundStatus[ISC_STATUS_LENGTH]{};
 
@@ -204,6 +217,9 @@ private:
     bool growDescriptor(short columns);
     bool takeRowBuffer();
     int rowLayout(bool assignSlots);
+    bool askDeliversRowAtExecute(bool& deliversRow);
+    bool executeDeliveringRow();
+    bool fetchDeliveredRow();
     XSQLVAR* columnAt(int index);
     std::string textOf(XSQLVAR* column);
     std::string numberText(XSQLVAR* column);

@@ -15,6 +15,7 @@
 
 #include "connection/database.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,26 @@ namespace {
 constexpr unsigned short descriptorVersion = 3;
 
 int alignUp(int offset, int alignment) { return (offset + alignment - 1) & ~(alignment - 1); }
+
+/// The statement type in an isc_dsql_sql_info answer to isc_info_sql_stmt_type:
+/// the item, a two-byte length, then the value, all little-endian; 0, which no
+/// statement type is, when the answer is not that.
+std::uint32_t statementType(const char* answer, std::size_t size)
+{
+    const auto byte = [answer](std::size_t i) { return static_cast<unsigned char>(answer[i]); };
+    if (size < 3 || answer[0] != isc_info_sql_stmt_type) {
+        return 0;
+    }
+    const std::size_t length = byte(1) | static_cast<std::size_t>(byte(2)) << 8;
+    if (length > sizeof(std::uint32_t) || 3 + length > size) {
+        return 0;
+    }
+    std::uint32_t type = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        type |= static_cast<std::uint32_t>(byte(3 + i)) << (8 * i);
+    }
+    return type;
+}
 
 }  // namespace
 
@@ -48,6 +69,7 @@ void Query::releaseDescriptor()
     std::free(sqlda);
     sqlda = nullptr;
     laidOutColumns = 0;
+    rowSource = RowSource::Cursor;
 }
 
 bool Query::newDescriptor()
@@ -159,10 +181,39 @@ bool Query::init(ISC_STATUS* vector, Database& database)
     return false;
 }
 
+bool Query::askDeliversRowAtExecute(bool& deliversRow)
+{
+    static const char items[] = {isc_info_sql_stmt_type};
+    char answer[16] = {};
+    if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+        return false;
+    }
+    deliversRow = statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;
+    return true;
+}
+
+bool Query::executeDeliveringRow()
+{
+    ISC_STATUS* const vector = status();
+    rowLayout(true);
+    if (isc_dsql_execute2(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr, sqlda) != 0) {
+        return true;
+    }
+    // No cursor follows whose end would commit this work. A full commit would
+    // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
+    if (isc_commit_retaining(vector, &trHandle) != 0) {
+        return true;
+    }
+    laidOutColumns = numColumns;
+    rowSource = RowSource::Delivered;
+    return false;
+}
+
 bool Query::execute(const std::string& sql)
 {
     ISC_STATUS* const vector = status();
     laidOutColumns = 0;
+    rowSource = RowSource::Cursor;
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
     if (query_internal::refuseZeroByte(vector, sql)) {
@@ -188,6 +239,10 @@ bool Query::execute(const std::string& sql)
         }
         return isc_commit_transaction(vector, &trHandle) != 0;
     }
+    bool deliversRow = false;
+    if (!askDeliversRowAtExecute(deliversRow)) {
+        return true;
+    }
 
     if (sqlda->sqln < numColumns) {
         if (!growDescriptor(numColumns)) {
@@ -207,6 +262,9 @@ bool Query::execute(const std::string& sql)
     if (rowBuffer == nullptr && !takeRowBuffer()) {
         return true;
     }
+    if (deliversRow) {
+        return executeDeliveringRow();
+    }
     if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
         return true;
     }
@@ -215,7 +273,26 @@ bool Query::execute(const std::string& sql)
     return false;
 }
 
-bool Query::fetch() { return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0; }
+bool Query::fetch()
+{
+    if (rowSource == RowSource::Cursor) {
+        return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0;
+    }
+    return fetchDeliveredRow();
+}
+
+bool Query::fetchDeliveredRow()
+{
+    // The client refuses a fetch on these statements; report as its fetch
+    // does a row and then the end: status word 1 is 0.
+    ISC_STATUS* const vector = status();
+    vector[0] = isc_arg_gds;
+    vector[1] = 0;
+    vector[2] = isc_arg_end;
+    const bool delivered = rowSource == RowSource::Delivered;
+    rowSource = RowSource::Fetched;
+    return delivered;
+}
 
 bool Query::close()
 {

@@ -1,0 +1,303 @@
+// Statements that return their one row at execute (EXECUTE PROCEDURE with
+// output parameters, INSERT/UPDATE/DELETE ... RETURNING): execute delivers the
+// row and commits its work at once, keeping the transaction; fetch hands the
+// row out without a client call.
+#include "attachment.h"
+#include "client_faults.h"
+#include "fixture.h"
+#include "slot.h"
+
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fbtest {
+namespace {
+
+const std::string longNote = "note of 7: " + std::string(200, 'z');
+
+class Returning : public SessionTest {
+protected:
+    void createTables() override
+    {
+        ASSERT_TRUE(exec({
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
+            "NOTE BLOB SUB_TYPE TEXT)",
+            "INSERT INTO T VALUES (1, 'one', 'first note')",
+            "INSERT INTO T VALUES (2, 'two', 'second note')",
+            "INSERT INTO T VALUES (3, 'three', 'third note')",
+            "CREATE PROCEDURE DOUBLED (X INTEGER) RETURNS (Y INTEGER, LABEL VARCHAR(10)) AS "
+            "BEGIN Y = X * 2; LABEL = 'x' || X; END",
+            "CREATE PROCEDURE ADD_ROW (X INTEGER) RETURNS (NEW_ID INTEGER) AS "
+            "BEGIN INSERT INTO T (ID, NAME) VALUES (:X, 'added'); NEW_ID = X; END",
+            "CREATE PROCEDURE NOTHING RETURNS (Y INTEGER, LABEL VARCHAR(10)) AS "
+            "BEGIN Y = NULL; LABEL = NULL; END",
+            // A blob made in the call's transaction, not stored anywhere.
+            "CREATE PROCEDURE MADE_NOTE (X INTEGER) RETURNS (NOTE BLOB SUB_TYPE TEXT) AS "
+            "BEGIN NOTE = 'note of ' || X || ': ' || LPAD('', 200, 'z'); END",
+        }));
+    }
+
+    /// Runs sql, which must deliver its row, and fetches it.
+    void executeAndFetch(Query& q, const std::string& sql)
+    {
+        ASSERT_FALSE(q.execute(sql)) << sql << ": " << statusText(status());
+        ASSERT_TRUE(q.fetch()) << sql << ": " << statusText(status());
+    }
+
+    static bool isNullAt(const Query& q, int index) { return *q.sqlda->sqlvar[index].sqlind == -1; }
+};
+
+TEST_F(Returning, ExecuteDeliversTheRowAndCommitsItWithOneCallEach)
+{
+    Query& q = session.bind();
+    const CallDeltas calls;
+    ASSERT_FALSE(q.execute("EXECUTE PROCEDURE ADD_ROW(4)")) << statusText(status());
+    EXPECT_EQ(calls(ClientCall::FreeStatement), 1) << "the previous cursor is closed";
+    EXPECT_EQ(calls(ClientCall::StartTransaction), 1);
+    EXPECT_EQ(calls(ClientCall::Prepare), 1);
+    EXPECT_EQ(calls(ClientCall::SqlInfo), 1) << "the statement type is asked once";
+    EXPECT_EQ(calls(ClientCall::Execute2), 1);
+    EXPECT_EQ(calls(ClientCall::CommitRetaining), 1);
+    EXPECT_EQ(calls(ClientCall::Execute), 0);
+    EXPECT_EQ(calls(ClientCall::Commit), 0);
+    EXPECT_EQ(calls(ClientCall::Fetch), 0);
+    EXPECT_EQ(calls(ClientCall::Describe), 0) << "one output column fits the first descriptor";
+
+    // The work is another session's to see before any fetch, and the
+    // transaction stays open for the row's blobs.
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE ID = 4"), 1);
+    EXPECT_NE(q.trHandle, 0u);
+
+    const CallDeltas fetchCalls;
+    status()[1] = isc_random;
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(status()[1], 0);
+    EXPECT_EQ(q.getLong(0), 4);
+    status()[1] = isc_random;
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(status()[1], 0) << "the end of the rows is no error";
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(status()[1], 0);
+    for (const ClientCall call : allClientCalls) {
+        EXPECT_EQ(fetchCalls(call), 0) << "fetch called " << callName(call);
+    }
+    EXPECT_EQ(q.getLong(0), 4) << "the row stays readable after the end";
+    EXPECT_TRUE(q.close()) << "there was no cursor to close";
+}
+
+TEST_F(Returning, SelectsAndStatementsWithoutColumnsKeepTheirCalls)
+{
+    Query& q = session.bind();
+    {
+        const CallDeltas calls;
+        ASSERT_FALSE(q.execute("SELECT ID, NAME FROM T WHERE ID = 2")) << statusText(status());
+        EXPECT_EQ(calls(ClientCall::SqlInfo), 1);
+        EXPECT_EQ(calls(ClientCall::Describe), 1);
+        EXPECT_EQ(calls(ClientCall::Execute), 1);
+        EXPECT_EQ(calls(ClientCall::Execute2), 0);
+        EXPECT_EQ(calls(ClientCall::CommitRetaining), 0);
+        EXPECT_EQ(calls(ClientCall::Commit), 0);
+        ASSERT_TRUE(q.fetch());
+        EXPECT_FALSE(q.fetch());
+        EXPECT_EQ(calls(ClientCall::Fetch), 2);
+    }
+    {
+        const CallDeltas calls;
+        ASSERT_FALSE(q.execute("UPDATE T SET NAME = 'deux' WHERE ID = 2")) << statusText(status());
+        EXPECT_EQ(calls(ClientCall::SqlInfo), 0);
+        EXPECT_EQ(calls(ClientCall::Execute), 1);
+        EXPECT_EQ(calls(ClientCall::Commit), 1);
+    }
+}
+
+// Each statement that returns its row at execute, the row it gives and the
+// committed state another session then sees.
+struct RowCase {
+    const char* sql;
+    std::vector<std::string> row;  // asString of each column
+    const char* check;             // a count that another session must see
+    long long checked;
+};
+
+TEST_F(Returning, EachKindOfStatementDeliversItsRowAndItsWork)
+{
+    const RowCase cases[] = {
+        {"EXECUTE PROCEDURE DOUBLED(5)", {"10", "x5"}, "SELECT COUNT(*) FROM T", 3},
+        {"EXECUTE PROCEDURE DOUBLED(-21)", {"-42", "x-21"}, "SELECT COUNT(*) FROM T", 3},
+        {"EXECUTE PROCEDURE ADD_ROW(5)", {"5"}, "SELECT COUNT(*) FROM T WHERE ID = 5", 1},
+        {"INSERT INTO T (ID, NAME) VALUES (6, 'six') RETURNING ID, NAME",
+         {"6", "six"},
+         "SELECT COUNT(*) FROM T WHERE NAME = 'six'",
+         1},
+        {"UPDATE T SET NAME = 'uno' WHERE ID = 1 RETURNING OLD.NAME, NEW.NAME",
+         {"one", "uno"},
+         "SELECT COUNT(*) FROM T WHERE NAME = 'uno'",
+         1},
+        {"UPDATE OR INSERT INTO T (ID, NAME) VALUES (7, 'seven') RETURNING ID",
+         {"7"},
+         "SELECT COUNT(*) FROM T WHERE ID = 7",
+         1},
+        {"DELETE FROM T WHERE ID = 3 RETURNING ID, NAME",
+         {"3", "three"},
+         "SELECT COUNT(*) FROM T WHERE ID = 3",
+         0},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Query& q = session.bind();
+        executeAndFetch(q, c.sql);
+        EXPECT_EQ(committed(c.check), c.checked) << "the work was not committed at execute";
+        ASSERT_EQ(q.columnCount(), static_cast<int>(c.row.size()));
+        for (int i = 0; i < q.columnCount(); ++i) {
+            EXPECT_EQ(q.asString(i), c.row[static_cast<std::size_t>(i)]) << "column " << i;
+            EXPECT_FALSE(isNullAt(q, i)) << "column " << i;
+        }
+        EXPECT_FALSE(q.fetch());
+        EXPECT_EQ(status()[1], 0) << statusText(status());
+    }
+}
+
+TEST_F(Returning, TheRowsBlobsAreReadableAfterTheCommit)
+{
+    Query& q = session.bind();
+    executeAndFetch(q, "EXECUTE PROCEDURE MADE_NOTE(7)");
+    EXPECT_EQ(q.getBlob(0), longNote);
+    EXPECT_EQ(q.asString(0), longNote) << "read twice";
+
+    executeAndFetch(q, "INSERT INTO T (ID, NAME, NOTE) VALUES (8, 'eight', 'stored note') "
+                       "RETURNING NOTE");
+    EXPECT_EQ(q.getBlob(0), "stored note");
+
+    // Why the commit retains: a full commit ends the made blob with its transaction.
+    executeAndFetch(q, "EXECUTE PROCEDURE MADE_NOTE(9)");
+    auto made = support::readSlot<ISC_QUAD>(q.sqlda->sqlvar[0].sqldata);
+    ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 1")) << statusText(status());
+    EXPECT_EQ(q.trHandle, 0u) << "the statement without columns ended the retained transaction";
+    const faults::Untracked untracked;
+    ISC_STATUS_ARRAY scratch{};
+    isc_tr_handle transaction = 0;
+    ASSERT_EQ(
+        isc_start_transaction(scratch, &transaction, 1, &session.database().dbHandle, 0, nullptr),
+        0)
+        << statusText(scratch);
+    isc_blob_handle blob = 0;
+    EXPECT_NE(isc_open_blob(scratch, &session.database().dbHandle, &transaction, &blob, &made), 0);
+    EXPECT_EQ(scratch[1], isc_bad_segstr_id) << statusText(scratch);
+    isc_rollback_transaction(scratch, &transaction);
+}
+
+TEST_F(Returning, TheRetainedTransactionServesTheNextSelectAndEndsWithTheNextCommit)
+{
+    Query& q = session.bind();
+    executeAndFetch(q, "EXECUTE PROCEDURE ADD_ROW(10)");
+    const isc_tr_handle retained = q.trHandle;
+    {
+        const CallDeltas calls;
+        executeAndFetch(q, "SELECT NAME FROM T WHERE ID = 10");
+        EXPECT_EQ(calls(ClientCall::StartTransaction), 0);
+        EXPECT_EQ(q.trHandle, retained);
+        EXPECT_EQ(q.getVarchar(0), "added");
+        EXPECT_FALSE(q.fetch());
+        EXPECT_EQ(calls(ClientCall::Fetch), 2) << "a select fetches through its cursor again";
+    }
+    executeAndFetch(q, "DELETE FROM T WHERE ID = 10 RETURNING NAME");
+    EXPECT_EQ(q.trHandle, retained);
+    ASSERT_FALSE(q.execute("DELETE FROM T WHERE ID = 2")) << statusText(status());
+    EXPECT_EQ(q.trHandle, 0u);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 2);
+}
+
+TEST_F(Returning, AnUpdateMatchingNoRowDeliversARowOfNulls)
+{
+    Query& q = session.bind();
+    // Fills the same slots with values first, so that stale bytes would show.
+    executeAndFetch(q, "UPDATE T SET NAME = 'dos' WHERE ID = 2 RETURNING ID, NAME");
+    EXPECT_EQ(q.getLong(0), 2);
+
+    const std::string noMatch[] = {
+        "UPDATE T SET NAME = 'none' WHERE ID = 99 RETURNING ID, NAME",
+        "DELETE FROM T WHERE ID = 99 RETURNING ID, NAME",
+        "EXECUTE PROCEDURE NOTHING",
+    };
+    for (const std::string& sql : noMatch) {
+        SCOPED_TRACE(sql);
+        executeAndFetch(q, sql);
+        ASSERT_EQ(q.columnCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(isNullAt(q, i)) << "column " << i;
+        }
+        // The client zeroes a NULL column's slot: no bytes of the earlier row remain.
+        EXPECT_EQ(q.getLong(0), 0);
+        EXPECT_EQ(q.getVarchar(1), "");
+        EXPECT_FALSE(q.fetch());
+        EXPECT_EQ(status()[1], 0);
+    }
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME = 'none'"), 0);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 3);
+
+    // A matched row whose values are NULL is a row of NULLs too.
+    executeAndFetch(q, "UPDATE T SET NAME = NULL WHERE ID = 1 RETURNING NAME");
+    EXPECT_TRUE(isNullAt(q, 0));
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME IS NULL"), 1);
+}
+
+TEST_F(Returning, AnUpdateMatchingSeveralRowsFailsAtExecuteAndChangesNothing)
+{
+    Query& q = session.bind();
+    EXPECT_TRUE(q.execute("UPDATE T SET NAME = 'all' RETURNING ID"));
+    EXPECT_EQ(status()[1], isc_sing_select_err) << statusText(status());
+    expectIndexRejected(q, 0);
+    EXPECT_FALSE(q.fetch());
+    EXPECT_NE(status()[1], 0) << "a failed execute left a row to fetch";
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME = 'all'"), 0);
+
+    // The Query carries on in the same transaction.
+    executeAndFetch(q, "EXECUTE PROCEDURE DOUBLED(1)");
+    EXPECT_EQ(q.getLong(0), 2);
+}
+
+// A client call of execute that fails: execute reports it, and no row is delivered.
+struct CallFault {
+    ClientCall call;
+    int executesAfter;  // statement executions the fault leaves out
+};
+
+TEST_F(Returning, AFailedCallOfExecuteDeliversNoRow)
+{
+    const CallFault faults[] = {
+        {ClientCall::SqlInfo, 1},
+        {ClientCall::Execute2, 0},
+        {ClientCall::CommitRetaining, 0},
+    };
+    for (const CallFault& fault : faults) {
+        SCOPED_TRACE(callName(fault.call));
+        Query& q = session.bind();
+        faults::failCall(fault.call, isc_network_error);
+        const CallDeltas calls;
+        EXPECT_TRUE(q.execute("EXECUTE PROCEDURE DOUBLED(3)"));
+        EXPECT_EQ(status()[1], isc_network_error);
+        EXPECT_EQ(calls(ClientCall::Execute2), 1 - fault.executesAfter);
+        expectIndexRejected(q, 0);
+        EXPECT_FALSE(q.fetch());
+        EXPECT_NE(status()[1], 0) << "a failed execute left a row to fetch";
+        EXPECT_EQ(faults::pendingFailures(), 0);
+    }
+}
+
+TEST_F(Returning, CloseForgetsTheDeliveredRow)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("EXECUTE PROCEDURE DOUBLED(4)")) << statusText(status());
+    q.close();
+    EXPECT_FALSE(q.fetch());
+    expectIndexRejected(q, 0);
+}
+
+}  // namespace
+}  // namespace fbtest
