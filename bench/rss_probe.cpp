@@ -71,14 +71,24 @@ int runQuery(Database& db, const char* sql)
 }
 
 /// One of the demo's three statements, done with the client API alone. Like the
-/// demo's Query, it leaves its statement handle and its select's transaction to
-/// the attachment: the demo's detach meets them still open.
+/// demo's Query, it drops its statement and commits its select's transaction
+/// when it goes, before the demo's detach.
 class RawStatement {
 public:
     explicit RawStatement(isc_db_handle db) : db_(db) {}
     RawStatement(const RawStatement&) = delete;
     RawStatement& operator=(const RawStatement&) = delete;
-    ~RawStatement() { std::free(descriptor_); }
+    ~RawStatement()
+    {
+        ISC_STATUS scratch[ISC_STATUS_LENGTH]{};
+        if (stmt_ != 0) {
+            isc_dsql_free_statement(scratch, &stmt_, DSQL_drop);
+        }
+        if (tr_ != 0) {
+            isc_commit_transaction(scratch, &tr_);
+        }
+        std::free(descriptor_);
+    }
 
     /// Runs the update, commits it, then opens the select and fetches its first row.
     bool run(const std::string& update, const char* select)
@@ -246,9 +256,7 @@ int main(int argc, char** argv)
         result = runQuery(db, argv[5]);
     }
     db.disconnect();
-    // As in the demo, the selects' transactions are still open at the detach.
-    const bool expected = rawDemo && db.statusVector[1] == isc_open_trans;
-    if (db.statusVector[1] != 0 && !expected) {
+    if (db.statusVector[1] != 0) {
         std::fprintf(stderr, "detach failed: error %ld\n", static_cast<long>(db.statusVector[1]));
         return 1;
     }

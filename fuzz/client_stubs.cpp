@@ -24,6 +24,11 @@ ISC_STATUS __wrap_isc_commit_transaction(ISC_STATUS* status, isc_tr_handle* tr)
     return Session::active().commit(status, tr);
 }
 
+ISC_STATUS __wrap_isc_detach_database(ISC_STATUS* status, isc_db_handle* db)
+{
+    return Session::active().detach(status, db);
+}
+
 ISC_STATUS __wrap_isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_handle* db,
                                               isc_stmt_handle* stmt)
 {

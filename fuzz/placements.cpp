@@ -52,6 +52,19 @@ bool laysOutColumn(StatementPath path)
     return path == StatementPath::Normal || path == StatementPath::ExecuteFails;
 }
 
+/// Declared after the Query (and its Database), so that it is destroyed before
+/// them: from then on the stubs take the destructors' releases.
+class QueryEnding {
+public:
+    explicit QueryEnding(Session& session) : session_(session) {}
+    ~QueryEnding() { session_.beginEnding(); }
+    QueryEnding(const QueryEnding&) = delete;
+    QueryEnding& operator=(const QueryEnding&) = delete;
+
+private:
+    Session& session_;
+};
+
 }  // namespace
 
 void runSlotPlacements(Session& session)
@@ -60,6 +73,7 @@ void runSlotPlacements(Session& session)
     alignas(Query) static unsigned char storage[sizeof(Query)];
     const Reused<Query> query(storage);
     const LentRowBuffer rowBuffer(*query);
+    const QueryEnding ending(session);
     ISC_STATUS vector[ISC_STATUS_LENGTH] = {};
     query->statusVector = vector;
     query->dbHandle = fakeDatabase;
@@ -98,6 +112,7 @@ void runExecutedStatement(Session& session)
     const LentRowBuffer rowBuffer(*query);
     Database database{};
     database.dbHandle = fakeDatabase;
+    const QueryEnding ending(session);
     session.useQuery(*query);
     check(!query->init(database.statusVector, database), "init failed");
     checkNoColumn(*query);

@@ -43,6 +43,9 @@ void Session::useQuery(Query& query)
     query_ = &query;
     cursorOpen_ = false;
     fetches_ = 0;
+    ending_ = false;
+    dropped_ = false;
+    committed_ = false;
 }
 
 void Session::describeInto(XSQLDA* sqlda) const
@@ -90,8 +93,17 @@ ISC_STATUS Session::startTransaction(ISC_STATUS* vector, isc_tr_handle* transact
 ISC_STATUS Session::commit(ISC_STATUS* vector, isc_tr_handle* transaction)
 {
     check(*transaction == fakeTransaction, "commit of another transaction");
-    check(input_.path == StatementPath::NoColumns, "commit after a statement with output columns");
+    check(input_.path == StatementPath::NoColumns || ending_,
+          "commit after a statement with output columns");
+    committed_ = ending_;
     *transaction = 0;
+    return report(vector, 0);
+}
+
+ISC_STATUS Session::detach(ISC_STATUS* vector, isc_db_handle* database)
+{
+    check(*database == fakeDatabase, "detach of another attachment");
+    *database = 0;
     return report(vector, 0);
 }
 
@@ -104,10 +116,17 @@ ISC_STATUS Session::allocateStatement(ISC_STATUS* vector, const isc_db_handle* d
     return report(vector, 0);
 }
 
-ISC_STATUS Session::freeStatement(ISC_STATUS* vector, const isc_stmt_handle* statement,
+ISC_STATUS Session::freeStatement(ISC_STATUS* vector, isc_stmt_handle* statement,
                                   unsigned short option)
 {
     check(*statement == fakeStatement, "free of another statement");
+    if (ending_) {
+        check(option == DSQL_drop, "the destroyed Query did not drop its statement");
+        *statement = 0;
+        cursorOpen_ = false;
+        dropped_ = true;
+        return report(vector, 0);
+    }
     check(option == DSQL_close, "statement freed with an option other than DSQL_close");
     if (!cursorOpen_) {
         return report(vector, isc_dsql_cursor_close_err);

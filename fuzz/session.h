@@ -48,16 +48,21 @@ public:
     void expectBlobOf(const XSQLVAR* column) { blobColumn_ = column; }
     /// The Query whose rowBuffer the fetch fills; no cursor is open yet.
     void useQuery(Query& query);
+    /// From here on the stubs take the releases of the destructors.
+    void beginEnding() { ending_ = true; }
+    /// Whether the Query, destroyed, dropped its statement / committed its transaction.
+    bool droppedAtEnd() const { return dropped_; }
+    bool committedAtEnd() const { return committed_; }
 
     /// @name The stubbed client calls, with the client API's arguments
     /// @{
     ISC_STATUS startTransaction(ISC_STATUS* vector, isc_tr_handle* transaction, short count,
                                 const isc_db_handle* database, int parameterLength);
     ISC_STATUS commit(ISC_STATUS* vector, isc_tr_handle* transaction);
+    ISC_STATUS detach(ISC_STATUS* vector, isc_db_handle* database);
     ISC_STATUS allocateStatement(ISC_STATUS* vector, const isc_db_handle* database,
                                  isc_stmt_handle* statement);
-    ISC_STATUS freeStatement(ISC_STATUS* vector, const isc_stmt_handle* statement,
-                             unsigned short option);
+    ISC_STATUS freeStatement(ISC_STATUS* vector, isc_stmt_handle* statement, unsigned short option);
     ISC_STATUS prepare(ISC_STATUS* vector, const isc_tr_handle* transaction,
                        const isc_stmt_handle* statement, unsigned short length, const char* sql,
                        unsigned short dialect, XSQLDA* sqlda);
@@ -96,6 +101,9 @@ private:
     Query* query_ = nullptr;
     bool cursorOpen_ = false;
     int fetches_ = 0;
+    bool ending_ = false;     ///< the Query and its Database are being destroyed
+    bool dropped_ = false;    ///< the destroyed Query dropped its statement
+    bool committed_ = false;  ///< the destroyed Query committed its transaction
 };
 
 }  // namespace fuzz

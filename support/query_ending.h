@@ -2,10 +2,10 @@
  * @file query_ending.h
  * @brief Ending what a Query leaves to its owner.
  *
- * A Query keeps its statement allocated and its last transaction open (see
- * README.md); either would keep the attachment from detaching cleanly and its
- * database from being dropped. Tests roll that transaction back, so that a
- * test's work never outlives it; the benchmarks commit it, as a program would.
+ * A Query keeps its statement allocated and its last transaction open until it
+ * is destroyed, which drops the one and commits the other (see README.md).
+ * Tests roll that transaction back first, so that a test's work never outlives
+ * it; the benchmarks commit it, as the destructor would.
  */
 #pragma once
 

@@ -336,7 +336,7 @@ TEST_F(DatabaseConnect, TwoDatabasesAttachAtOnce)
     disconnectIfAttached(first);
 }
 
-TEST_F(DatabaseConnect, DestroyingADatabaseDoesNotDetach)
+TEST_F(DatabaseConnect, DestroyingADatabaseDetaches)
 {
     isc_db_handle handle = 0;
     {
@@ -345,11 +345,11 @@ TEST_F(DatabaseConnect, DestroyingADatabaseDoesNotDetach)
             << fbtest::statusText(db.statusVector);
         handle = db.dbHandle;
     }
-    EXPECT_EQ(faults::calls(ClientCall::DetachDatabase), 0);
+    EXPECT_EQ(faults::calls(ClientCall::DetachDatabase), 1);
     const faults::Untracked untracked;
     ISC_STATUS_ARRAY status{};
-    EXPECT_EQ(isc_detach_database(status, &handle), 0)
-        << "the attachment should have outlived its Database: " << fbtest::statusText(status);
+    EXPECT_NE(isc_detach_database(status, &handle), 0) << "the attachment outlived its Database";
+    EXPECT_EQ(status[1], isc_bad_db_handle) << fbtest::statusText(status);
 }
 
 TEST_F(DatabaseConnect, ParameterBlocksAreReleased)

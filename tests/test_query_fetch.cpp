@@ -588,7 +588,7 @@ TEST_F(QueryFetch, QueryNeverBoundFailsCleanly)
     EXPECT_EQ(session.status()[1], 0) << "an unbound Query reported into a Database";
 }
 
-TEST_F(QueryFetch, DestroyingAQueryWithoutCloseFreesItsMemoryAndCallsNoClient)
+TEST_F(QueryFetch, DestroyingAQueryWithoutCloseReleasesItsStatementTransactionAndMemory)
 {
     Query& bound = session.bind();
     ASSERT_FALSE(bound.execute("SELECT ID, NAME, AMOUNT FROM T")) << statusText(session.status());
@@ -597,21 +597,28 @@ TEST_F(QueryFetch, DestroyingAQueryWithoutCloseFreesItsMemoryAndCallsNoClient)
     isc_tr_handle transaction = q->trHandle;
     isc_stmt_handle statement = q->stmtHandle;
 
+    session.status()[1] = isc_random;
     const CallDeltas calls;
     q.reset();
     EXPECT_EQ(calls(ClientCall::FreeMemory), 2) << "the descriptor and the row buffer";
+    EXPECT_EQ(calls(ClientCall::FreeStatement), 1) << "the statement, dropped";
+    EXPECT_EQ(calls(ClientCall::Commit), 1) << "the select's transaction";
     for (int i = 0; i < clientCallCount; ++i) {
         const auto call = static_cast<ClientCall>(i);
-        if (call != ClientCall::FreeMemory) {
+        if (call != ClientCall::FreeMemory && call != ClientCall::FreeStatement
+            && call != ClientCall::Commit) {
             EXPECT_EQ(calls(call), 0) << callName(call);
         }
     }
+    EXPECT_EQ(session.status()[1], isc_random) << "the destructor reported into the Database";
 
-    // The statement and the transaction are the caller's to end.
+    // Neither handle is left for the caller to end.
     const faults::Untracked untracked;
     ISC_STATUS_ARRAY status{};
-    EXPECT_EQ(isc_dsql_free_statement(status, &statement, DSQL_drop), 0) << statusText(status);
-    EXPECT_EQ(isc_rollback_transaction(status, &transaction), 0) << statusText(status);
+    EXPECT_EQ(isc_dsql_free_statement(status, &statement, DSQL_drop), isc_bad_stmt_handle)
+        << statusText(status);
+    EXPECT_EQ(isc_rollback_transaction(status, &transaction), isc_bad_trans_handle)
+        << statusText(status);
 }
 
 // Also run under valgrind (tests/CMakeLists.txt): one whole life of a Query

@@ -87,4 +87,14 @@ bool Database::connect(const char* user, const char* password, const char* path)
     return result != 0;
 }
 
+Database::~Database()
+{
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    // Firebird 3 refuses a detach while transactions are open, yet shuts the
+    // attachment down and keeps the handle: the second detach releases it.
+    if (dbHandle != 0 && isc_detach_database(scratch, &dbHandle) != 0 && dbHandle != 0) {
+        isc_detach_database(scratch, &dbHandle);
+    }
+}
+
 void Database::disconnect() { isc_detach_database(statusVector, &dbHandle); }

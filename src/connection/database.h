@@ -15,9 +15,11 @@ inline constexpr int maxPathLength = 127;
 /**
  * @brief An attachment to one database.
  *
- * Create it value-initialised (`Database db{};`), connect(), bind queries to it,
- * close the queries, then disconnect(). Destroying a Database does not detach.
- * Nothing here prints, logs or throws.
+ * Create it value-initialised (`Database db{};` or `new Database()`), connect(),
+ * bind queries to it, destroy the queries, then disconnect(). Destroying a
+ * Database detaches it when it is still attached. It can be neither copied nor
+ * moved: bound queries keep the address of its status vector. Nothing here
+ * prints, logs or throws.
  */
 class Database {
 public:
@@ -28,6 +30,15 @@ public:
     /// Query bound to it: word 1 is 0 after a success, the error code after a
     /// failure. Each call overwrites it.
     ISC_STATUS statusVector[ISC_STATUS_LENGTH]{};
+
+    Database() = default;
+    /// Detaches when still attached, reporting into a status vector of its own.
+    /// A detach refused with isc_open_trans still shuts the attachment down
+    /// (its open transactions are rolled back) and leaves the handle set; a
+    /// second detach then releases it.
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
 
     /**
      * @brief Attaches with a user name, a password and a database path.

@@ -47,9 +47,10 @@ public:
     isc_db_handle dbHandle{};
     /// The bound Database's status vector (20 words, not owned); set by init().
     ISC_STATUS* statusVector{};
-    /// Open transaction, 0 when none; started by execute(), cleared by its commit.
+    /// Open transaction, 0 when none; started by execute(), cleared by its
+    /// commit, committed by the destructor.
     isc_tr_handle trHandle{};
-    /// DSQL statement allocated by init(); kept by close().
+    /// DSQL statement allocated by init(); kept by close(), dropped by the destructor.
     isc_stmt_handle stmtHandle{};
     /// Output descriptor (malloc/realloc/free); null before init(), after a failed
     /// init() and after close(). Grows to the widest statement, never shrinks.
@@ -70,7 +71,10 @@ public:
     char* rowBuffer{};
 
     Query() = default;
-    /// Releases the descriptor and the row buffer; makes no client call (close() first).
+    /// Releases what the Query holds: drops the statement (closing any cursor),
+    /// commits the open transaction, reporting into a status vector of its own
+    /// and making no call for a handle that is 0, and frees the descriptor and
+    /// the row buffer.
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;

@@ -3,14 +3,18 @@
 // Resource      | acquired by                    | released by                  | on failure
 // --------------+--------------------------------+------------------------------+-----------------------------
 // transaction   | first execute() finding none   | commit of a statement        | stays open; never rolled back
-//               |                                | without output columns       |
-// statement     | init()                         | never by the Query (close()  | init() leaves the handle 0
+//               |                                | without output columns;      |
+//               |                                | destructor: commit           |
+// statement     | init()                         | destructor: drop (close()    | init() leaves the handle 0
 //               |                                | only closes its cursor)      |
 // descriptor    | init() malloc; execute()       | close(), destructor: free    | a failed init() or realloc
 //               | realloc when it needs entries  |                              | frees nothing it did not take
 // row buffer    | first execute() laying out a   | destructor: free             | not laid out; execute()
 //               | row: calloc                    |                              | reports isc_virmemexh
 // blob handle   | blobText() open                | blobText() before returning  | released with a scratch vector
+//
+// A statement that delivers its row at execute commits its work with a commit
+// retaining: the transaction stays open, as after a select.
 #include "query/query_internal.h"
 
 #include "connection/database.h"
@@ -50,6 +54,15 @@ std::uint32_t statementType(const char* answer, std::size_t size)
 
 Query::~Query()
 {
+    // Never the Database's vector: the Database may be gone.
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    if (stmtHandle != 0) {
+        isc_dsql_free_statement(scratch, &stmtHandle, DSQL_drop);
+    }
+    if (trHandle != 0) {
+        // As the next statement without output columns would have done.
+        isc_commit_transaction(scratch, &trHandle);
+    }
     releaseDescriptor();
     std::free(rowBuffer);
 }
