@@ -91,6 +91,24 @@ TEST_F(Returning, ExecuteDeliversTheRowAndCommitsItWithOneCallEach)
     EXPECT_TRUE(q.close()) << "there was no cursor to close";
 }
 
+TEST_F(Returning, TheEndOfTheRowsLeavesStatusWordOneAtZero)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT ID FROM T")) << statusText(status());
+    while (q.fetch()) {
+    }
+    EXPECT_EQ(status()[1], 0) << statusText(status());
+    // The client's cursor, past its end, reports an error; the delivered row does not.
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(status()[1], isc_req_sync) << statusText(status());
+
+    executeAndFetch(q, "EXECUTE PROCEDURE DOUBLED(2)");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(q.fetch());
+        EXPECT_EQ(status()[1], 0) << statusText(status());
+    }
+}
+
 TEST_F(Returning, SelectsAndStatementsWithoutColumnsKeepTheirCalls)
 {
     Query& q = session.bind();
