@@ -1,4 +1,4 @@
-# Installs the library, its two public headers and a package config, so that
+# Installs the library, its public headers and a package config, so that
 # find_package(fbquery) yields fbquery::fbquery.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -6,7 +6,8 @@ include(CMakePackageConfigHelpers)
 install(TARGETS fbquery EXPORT fbqueryTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES src/connection/database.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fbquery/connection)
-install(FILES src/query/query.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fbquery/query)
+install(FILES src/query/query.h src/query/parameter.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fbquery/query)
 install(EXPORT fbqueryTargets NAMESPACE fbquery::
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/fbquery)
 configure_package_config_file(cmake/fbqueryConfig.cmake.in

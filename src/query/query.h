@@ -1,15 +1,23 @@
 /**
  * @file query.h
  * @brief One SQL statement at a time on a Database: execution in a transaction of
- *        its own, row fetch into an owned row buffer, column metadata and values.
+ *        its own or an explicit one, bound parameters, row fetch into an owned row
+ *        buffer, column metadata and values.
  */
 #pragma once
+
+#include "query/parameter.h"
 
 #include <ibase.h>
 
 #include <string>
+#include <vector>
 
 class Database;
+
+namespace query_internal {
+struct ParameterSlot;
+}
 
 /// Kind of a result column; the values are fixed.
 enum class ColumnType : int {
@@ -36,10 +44,11 @@ inline constexpr int rowBufferSize = 131072;
  *
  * Create it value-initialised (`Query q{};` or `new Query()`), init() it on an
  * attached Database, then execute() / fetch() any number of times, then close().
- * Results of true from init, execute and close mean a client call failed and the
- * status vector holds the reason; fetch returns true when a row arrived. Nothing
- * here prints or logs. Index-taking operations throw std::out_of_range for an
- * index that names no laid-out column of the last successful execute().
+ * Results of true from init, execute, close, begin, commit and rollback mean a
+ * client call failed and the status vector holds the reason; fetch returns true
+ * when a row arrived. Nothing here prints or logs. Index-taking operations throw
+ * std::out_of_range for an index that names no laid-out column of the last
+ * successful execute().
  */
 class Query {
 public:
@@ -47,8 +56,9 @@ public:
     isc_db_handle dbHandle{};
     /// The bound Database's status vector (20 words, not owned); set by init().
     ISC_STATUS* statusVector{};
-    /// Open transaction, 0 when none; started by execute(), cleared by its
-    /// commit, committed by the destructor.
+    /// Open transaction, 0 when none; started by execute() or begin(), cleared
+    /// by its commit or rollback; the destructor commits an automatic one and
+    /// rolls back an explicit one.
     isc_tr_handle trHandle{};
     /// DSQL statement allocated by init(); kept by close(), dropped by the destructor.
     isc_stmt_handle stmtHandle{};
@@ -72,9 +82,10 @@ public:
 
     Query() = default;
     /// Releases what the Query holds: drops the statement (closing any cursor),
-    /// commits the open transaction, reporting into a status vector of its own
-    /// and making no call for a handle that is 0, and frees the descriptor and
-    /// the row buffer.
+    /// commits the open automatic transaction or rolls back the explicit one
+    /// (its work was never asked to commit), reporting into a status vector of
+    /// its own and making no call for a handle that is 0, and frees the
+    /// descriptors and the row buffer.
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -109,9 +120,47 @@ public:
      */
     bool execute(const std::string& sql);
 
+    /**
+     * @brief Prepares and runs a statement with positional `?` markers bound to
+     *        `parameters`, one each, in order; otherwise as execute(sql).
+     *
+     * The server describes the markers; each value goes to it in its own kind
+     * and the server converts it as it converts that kind (text as a literal
+     * of the marker's type would). Text bound to a BLOB marker, and text of
+     * more than 32767 bytes, is written as a blob first, every byte of it.
+     * The same text run again reuses the prepared statement: no prepare, and
+     * no cursor close unless a cursor is open.
+     * @return true as execute(sql) does, and when the count of values is not
+     *         the count of markers (isc_dsql_error, isc_dsql_sqlda_err,
+     *         isc_dsql_wrong_param_num with both counts; nothing runs).
+     */
+    bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
+
+    /// Rows inserted, updated or deleted by the last successful execute(),
+    /// asked of the client (isc_dsql_sql_info) now; 0 after a select, a DDL
+    /// statement, a failed execute, before any, and when that call fails
+    /// (status word 1 then holds its error).
+    long long affectedRows();
+
     /// Frees the descriptor and closes the cursor; true when the cursor close
     /// failed (also when no cursor was open). The transaction stays open.
     bool close();
+
+    /// @}
+    /// @name Transactions
+    /// @{
+
+    /// Makes the open transaction, if any, the explicit one (no call), or else
+    /// starts one with the current options. Until commit() or rollback(),
+    /// statements commit nothing.
+    bool begin();
+    /// Commits the open transaction, explicit or not; false without a call when none is open.
+    bool commit();
+    /// Rolls the open transaction back; false without a call when none is open.
+    bool rollback();
+    /// Options of every transaction the Query starts from now on, automatic
+    /// ones included; one already open keeps its own.
+    void setTransactionOptions(const TransactionOptions& options);
 
     /// @}
     /// @name Fetch
@@ -214,16 +263,50 @@ private:
     /// Reported into while no Database's status vector is bound.
     ISC_STATUS unboundStatus[ISC_STATUS_LENGTH]{};
 
+    /// Input descriptor of the statement prepared with parameters (malloc,
+    /// realloc, free); its entries are re-pointed at each execute's values.
+    XSQLDA* inputSqlda{};
+    /// What the server described for each marker, and the storage behind each
+    /// bound entry: inputSqlda->sqln of them (malloc, realloc, free).
+    query_internal::ParameterSlot* parameterSlots{};
+    /// Text of the statement prepared by execute(sql, parameters); empty when
+    /// the statement holds no such text.
+    std::string preparedText;
+    TransactionOptions transactionOptions;
+    /// The statement of preparedText delivers its row at execute.
+    bool preparedDeliversRow{};
+    /// A select's cursor may be open: the next execute with parameters closes it.
+    bool cursorOpen{};
+    /// begin() made the open transaction explicit; commit() or rollback() ends it.
+    bool explicitTransaction{};
+    /// The last execute() succeeded, so its statement's counts are its own.
+    bool countsReadable{};
+
     ISC_STATUS* status();
     void reportFailure(ISC_STATUS code);
     void releaseDescriptor();
+    // These three return true when they succeeded.
     bool newDescriptor();
     bool growDescriptor(short columns);
     bool takeRowBuffer();
     int rowLayout(bool assignSlots);
     bool askDeliversRowAtExecute(bool& deliversRow);
-    bool executeDeliveringRow();
+    /// True when it hands out a row, as fetch().
     bool fetchDeliveredRow();
+    // From here on, true means a call failed, as for the public operations.
+    bool layOutOutput(bool& deliversRow);
+    bool executeDeliveringRow(const XSQLDA* input);
+    bool finishStatement();
+    void openedCursor();
+    bool startTransaction();
+    bool endTransaction(bool commitIt);
+    bool prepareWithParameters(const std::string& sql, std::size_t given);
+    bool describeMarkers(std::size_t given);
+    bool restoreOutput();
+    bool bindAndRun(const std::vector<Parameter>& parameters);
+    /// True when it succeeded, as growDescriptor.
+    bool growInput(short markers);
+    void releaseInput();
     XSQLVAR* columnAt(int index);
     std::string textOf(XSQLVAR* column);
     std::string numberText(XSQLVAR* column);

@@ -2,53 +2,38 @@
 //
 // Resource      | acquired by                    | released by                  | on failure
 // --------------+--------------------------------+------------------------------+-----------------------------
-// transaction   | first execute() finding none   | commit of a statement        | stays open; never rolled back
-//               |                                | without output columns;      |
-//               |                                | destructor: commit           |
+// transaction   | first execute() finding none,  | automatic: commit of a       | stays open; an automatic one
+//               | or begin() (query_transaction) | statement without output     | is never rolled back
+//               |                                | columns; commit()/rollback();|
+//               |                                | destructor: commit, or roll- |
+//               |                                | back of an explicit one      |
 // statement     | init()                         | destructor: drop (close()    | init() leaves the handle 0
 //               |                                | only closes its cursor)      |
 // descriptor    | init() malloc; execute()       | close(), destructor: free    | a failed init() or realloc
 //               | realloc when it needs entries  |                              | frees nothing it did not take
+// input         | execute with parameters:       | destructor: free             | realloc keeps the old block
+// descriptor    | realloc (query_parameters)     |                              |
 // row buffer    | first execute() laying out a   | destructor: free             | not laid out; execute()
 //               | row: calloc                    |                              | reports isc_virmemexh
-// blob handle   | blobText() open                | blobText() before returning  | released with a scratch vector
+// blob handle   | blobText() open; a text        | before the call returns      | released with a scratch vector
+//               | parameter's blob: create       |                              |
 //
 // A statement that delivers its row at execute commits its work with a commit
-// retaining: the transaction stays open, as after a select.
+// retaining: the transaction stays open, as after a select. Inside an explicit
+// transaction nothing is committed until commit().
 #include "query/query_internal.h"
 
 #include "connection/database.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+using query_internal::descriptorVersion;
+
 namespace {
 
-constexpr unsigned short descriptorVersion = 3;
-
 int alignUp(int offset, int alignment) { return (offset + alignment - 1) & ~(alignment - 1); }
-
-/// The statement type in an isc_dsql_sql_info answer to isc_info_sql_stmt_type:
-/// the item, a two-byte length, then the value, all little-endian; 0, which no
-/// statement type is, when the answer is not that.
-std::uint32_t statementType(const char* answer, std::size_t size)
-{
-    const auto byte = [answer](std::size_t i) { return static_cast<unsigned char>(answer[i]); };
-    if (size < 3 || answer[0] != isc_info_sql_stmt_type) {
-        return 0;
-    }
-    const std::size_t length = byte(1) | static_cast<std::size_t>(byte(2)) << 8;
-    if (length > sizeof(std::uint32_t) || 3 + length > size) {
-        return 0;
-    }
-    std::uint32_t type = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        type |= static_cast<std::uint32_t>(byte(3 + i)) << (8 * i);
-    }
-    return type;
-}
 
 }  // namespace
 
@@ -59,11 +44,15 @@ Query::~Query()
     if (stmtHandle != 0) {
         isc_dsql_free_statement(scratch, &stmtHandle, DSQL_drop);
     }
-    if (trHandle != 0) {
+    if (trHandle != 0 && explicitTransaction) {
+        // Its work was never asked to commit.
+        isc_rollback_transaction(scratch, &trHandle);
+    } else if (trHandle != 0) {
         // As the next statement without output columns would have done.
         isc_commit_transaction(scratch, &trHandle);
     }
     releaseDescriptor();
+    releaseInput();
     std::free(rowBuffer);
 }
 
@@ -201,67 +190,21 @@ bool Query::askDeliversRowAtExecute(bool& deliversRow)
     if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
         return false;
     }
-    deliversRow = statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;
+    deliversRow
+        = query_internal::statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;
     return true;
 }
 
-bool Query::executeDeliveringRow()
+bool Query::layOutOutput(bool& deliversRow)
 {
-    ISC_STATUS* const vector = status();
-    rowLayout(true);
-    if (isc_dsql_execute2(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr, sqlda) != 0) {
-        return true;
-    }
-    // No cursor follows whose end would commit this work. A full commit would
-    // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
-    if (isc_commit_retaining(vector, &trHandle) != 0) {
-        return true;
-    }
-    laidOutColumns = numColumns;
-    rowSource = RowSource::Delivered;
-    return false;
-}
-
-bool Query::execute(const std::string& sql)
-{
-    ISC_STATUS* const vector = status();
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
-    // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
-    isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
-    if (query_internal::refuseZeroByte(vector, sql)) {
-        return true;
-    }
-
-    if (trHandle == 0 && isc_start_transaction(vector, &trHandle, 1, &dbHandle, 0, nullptr) != 0) {
-        return true;
-    }
-    // A closed Query keeps its statement and may run again with a fresh descriptor.
-    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
-        return true;
-    }
-    if (isc_dsql_prepare(vector, &trHandle, &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6, sqlda)
-        != 0) {
-        return true;
-    }
-    numColumns = sqlda->sqld;
-
-    if (numColumns == 0) {
-        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
-            return true;
-        }
-        return isc_commit_transaction(vector, &trHandle) != 0;
-    }
-    bool deliversRow = false;
     if (!askDeliversRowAtExecute(deliversRow)) {
         return true;
     }
-
     if (sqlda->sqln < numColumns) {
         if (!growDescriptor(numColumns)) {
             return true;
         }
-        if (isc_dsql_describe(vector, &stmtHandle, descriptorVersion, sqlda) != 0) {
+        if (isc_dsql_describe(status(), &stmtHandle, descriptorVersion, sqlda) != 0) {
             return true;
         }
         numColumns = sqlda->sqld;
@@ -272,17 +215,88 @@ bool Query::execute(const std::string& sql)
         reportFailure(isc_imp_exc);
         return true;
     }
-    if (rowBuffer == nullptr && !takeRowBuffer()) {
+    return rowBuffer == nullptr && !takeRowBuffer();
+}
+
+bool Query::executeDeliveringRow(const XSQLDA* input)
+{
+    ISC_STATUS* const vector = status();
+    rowLayout(true);
+    if (isc_dsql_execute2(vector, &trHandle, &stmtHandle, descriptorVersion, input, sqlda) != 0) {
+        return true;
+    }
+    // No cursor follows whose end would commit this work. A full commit would
+    // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
+    if (!explicitTransaction && isc_commit_retaining(vector, &trHandle) != 0) {
+        return true;
+    }
+    laidOutColumns = numColumns;
+    rowSource = RowSource::Delivered;
+    countsReadable = true;
+    return false;
+}
+
+bool Query::finishStatement()
+{
+    if (!explicitTransaction && isc_commit_transaction(status(), &trHandle) != 0) {
+        return true;
+    }
+    countsReadable = true;
+    return false;
+}
+
+void Query::openedCursor()
+{
+    rowLayout(true);
+    laidOutColumns = numColumns;
+    cursorOpen = true;
+    countsReadable = true;
+}
+
+bool Query::execute(const std::string& sql)
+{
+    ISC_STATUS* const vector = status();
+    laidOutColumns = 0;
+    rowSource = RowSource::Cursor;
+    countsReadable = false;
+    // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
+    isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
+    cursorOpen = false;
+    if (query_internal::refuseZeroByte(vector, sql)) {
+        return true;
+    }
+
+    if (trHandle == 0 && startTransaction()) {
+        return true;
+    }
+    // A closed Query keeps its statement and may run again with a fresh descriptor.
+    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
+        return true;
+    }
+    preparedText.clear();
+    if (isc_dsql_prepare(vector, &trHandle, &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6, sqlda)
+        != 0) {
+        return true;
+    }
+    numColumns = sqlda->sqld;
+
+    if (numColumns == 0) {
+        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
+            return true;
+        }
+        return finishStatement();
+    }
+    bool deliversRow = false;
+    if (layOutOutput(deliversRow)) {
         return true;
     }
     if (deliversRow) {
-        return executeDeliveringRow();
+        return executeDeliveringRow(nullptr);
     }
     if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
         return true;
     }
-    rowLayout(true);
-    laidOutColumns = numColumns;
+    openedCursor();
     return false;
 }
 
@@ -310,6 +324,7 @@ bool Query::fetchDeliveredRow()
 bool Query::close()
 {
     releaseDescriptor();
+    cursorOpen = false;
     return isc_dsql_free_statement(status(), &stmtHandle, DSQL_close) != 0;
 }
 

@@ -3,10 +3,14 @@
 
 #include "query/query.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace query_internal {
+
+/// The version argument of the describe, execute and fetch calls.
+inline constexpr unsigned short descriptorVersion = 3;
 
 /// sqltype without the nullable flag.
 inline int typeCode(const XSQLVAR& column) { return column.sqltype & ~1; }
@@ -38,6 +42,15 @@ int displayWidth(const XSQLVAR& column);
 /// and column of the byte), when the text holds a zero byte: the client would
 /// run the text up to it, even given the full length.
 bool refuseZeroByte(ISC_STATUS* vector, const std::string& sql);
+
+/// The statement type in an isc_dsql_sql_info answer that starts with
+/// isc_info_sql_stmt_type; 0, which no statement type is, when it does not.
+std::uint32_t statementType(const char* answer, std::size_t size);
+
+/// Rows inserted, updated and deleted in an isc_dsql_sql_info answer to
+/// isc_info_sql_stmt_type and isc_info_sql_records; 0 for a select and for an
+/// answer without counts (a DDL statement).
+long long changedRows(const char* answer, std::size_t size);
 
 /// Kept out of line so that the index check stays small enough to inline.
 [[noreturn]] void throwColumnOutOfRange(int index, int columns);

@@ -1,0 +1,76 @@
+// Binding Parameter values to the entries of an input descriptor; not installed.
+// Kept apart from Query so that the fuzz target can feed it fabricated descriptors.
+#pragma once
+
+#include "query/parameter.h"
+
+#include <ibase.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace query_internal {
+
+/// What the server described for one marker; binding re-points the entry, so
+/// this is kept apart from it.
+struct Marker {
+    ISC_SHORT type;  ///< sqltype, nullable flag included
+    ISC_SHORT length;
+    ISC_SHORT scale;
+    ISC_SHORT subtype;
+};
+
+/// One marker's description and the storage its bound entry points into.
+struct ParameterSlot {
+    Marker marker;
+    ISC_SHORT indicator;
+    /// The value in the kind sent: ISC_INT64, float, double, FB_BOOLEAN, or the
+    /// ISC_QUAD of the blob written for a text.
+    alignas(8) unsigned char value[8];
+};
+
+/// Reads a Parameter, for the binding code and the fuzz target.
+struct ParameterAccess {
+    using Kind = Parameter::Kind;
+    static Kind kind(const Parameter& parameter) { return parameter.kind_; }
+    static long long integer(const Parameter& parameter) { return parameter.integer_; }
+    static double real(const Parameter& parameter) { return parameter.real_; }
+    static const std::string& text(const Parameter& parameter) { return parameter.text_; }
+};
+
+/// Longest text sent as SQL text: an entry's length is a signed 16-bit number.
+inline constexpr std::size_t longestSentText = 32767;
+
+/// Most bytes one blob segment takes.
+inline constexpr std::size_t longestSegment = 65535;
+
+/// Copies the description of the markers [0, input.sqld) into their slots.
+void keepMarkers(const XSQLDA& input, ParameterSlot* slots);
+
+/// Text for a BLOB marker, and text too long to be sent as SQL text, goes as a
+/// blob the client writes; the server converts a blob to any other type.
+bool sentAsBlob(const Marker& marker, const Parameter& parameter);
+
+/**
+ * @brief Points entry i of `input` at parameters[i] in the kind Firebird then
+ *        converts from, its storage in slots[i].
+ *
+ * `input.sqld` is the statement's marker count, `input.sqln` the entries there
+ * are, and slots[0, sqld) hold the markers kept by keepMarkers. Text entries
+ * point into the Parameter's own bytes, which must outlive the execute.
+ * @return true, with the client's report in `vector` and no entry touched,
+ *         when the counts differ (isc_dsql_error, isc_dsql_sqlda_err,
+ *         isc_dsql_wrong_param_num, markers, values) or the descriptor holds
+ *         fewer entries than markers (isc_dsql_error, isc_dsql_sqlda_err).
+ */
+bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
+                    const std::vector<Parameter>& parameters);
+
+/// Writes each parameter that sentAsBlob as a blob in the transaction, in
+/// segments of at most longestSegment bytes, and its id into its slot; true
+/// when a client call failed (a blob left open is cancelled).
+bool writeBlobParameters(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+                         ParameterSlot* slots, const std::vector<Parameter>& parameters);
+
+}  // namespace query_internal

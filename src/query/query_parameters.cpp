@@ -1,0 +1,166 @@
+// Statements with `?` markers: prepared once per text, described by the
+// server, bound afresh for each execute; and the rows the last one changed.
+#include "query/parameter_binding.h"
+#include "query/query_internal.h"
+
+#include <climits>
+#include <cstdlib>
+
+using query_internal::descriptorVersion;
+
+bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
+{
+    ISC_STATUS* const vector = status();
+    laidOutColumns = 0;
+    rowSource = RowSource::Cursor;
+    countsReadable = false;
+    if (cursorOpen) {
+        // Only with a cursor: the call costs about as much as a whole insert.
+        isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
+        cursorOpen = false;
+    }
+    if (query_internal::refuseZeroByte(vector, sql)) {
+        return true;
+    }
+    if (trHandle == 0 && startTransaction()) {
+        return true;
+    }
+    const bool prepared = inputSqlda != nullptr && !preparedText.empty() && sql == preparedText;
+    if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size())) {
+        return true;
+    }
+    return bindAndRun(parameters);
+}
+
+bool Query::prepareWithParameters(const std::string& sql, std::size_t given)
+{
+    ISC_STATUS* const vector = status();
+    preparedText.clear();
+    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
+        return true;
+    }
+    if (isc_dsql_prepare(vector, &trHandle, &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6, sqlda)
+        != 0) {
+        return true;
+    }
+    numColumns = sqlda->sqld;
+    preparedDeliversRow = false;
+    if (describeMarkers(given) || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
+        return true;
+    }
+    preparedText = sql;
+    return false;
+}
+
+bool Query::describeMarkers(std::size_t given)
+{
+    ISC_STATUS* const vector = status();
+    // Room for as many markers as values, so that one describe does when they match.
+    const auto wanted = static_cast<short>(given < 1 ? 1 : given < SHRT_MAX ? given : SHRT_MAX);
+    if ((inputSqlda == nullptr || inputSqlda->sqln < wanted) && !growInput(wanted)) {
+        return true;
+    }
+    if (isc_dsql_describe_bind(vector, &stmtHandle, descriptorVersion, inputSqlda) != 0) {
+        return true;
+    }
+    if (inputSqlda->sqld > inputSqlda->sqln
+        && (!growInput(inputSqlda->sqld)
+            || isc_dsql_describe_bind(vector, &stmtHandle, descriptorVersion, inputSqlda) != 0)) {
+        return true;
+    }
+    query_internal::keepMarkers(*inputSqlda, parameterSlots);
+    return false;
+}
+
+bool Query::growInput(short markers)
+{
+    const short had = inputSqlda != nullptr ? inputSqlda->sqln : 0;
+    // The slots first: there are never fewer of them than entries.
+    auto* const slots = static_cast<query_internal::ParameterSlot*>(std::realloc(
+        parameterSlots, static_cast<std::size_t>(markers) * sizeof(query_internal::ParameterSlot)));
+    if (slots == nullptr) {
+        reportFailure(isc_virmemexh);
+        return false;
+    }
+    parameterSlots = slots;
+    auto* const grown = static_cast<XSQLDA*>(std::realloc(inputSqlda, XSQLDA_LENGTH(markers)));
+    if (grown == nullptr) {
+        reportFailure(isc_virmemexh);
+        return false;
+    }
+    if (had == 0) {
+        std::memset(grown, 0, XSQLDA_LENGTH(markers));
+    } else {
+        std::memset(&grown->sqlvar[had], 0, static_cast<std::size_t>(markers - had) * sizeof(XSQLVAR));
+    }
+    grown->version = SQLDA_VERSION1;
+    grown->sqln = markers;
+    inputSqlda = grown;
+    return true;
+}
+
+void Query::releaseInput()
+{
+    // Only blocks taken: a Query that never ran parameters frees what it did before.
+    if (inputSqlda != nullptr) {
+        std::free(inputSqlda);
+        inputSqlda = nullptr;
+    }
+    if (parameterSlots != nullptr) {
+        std::free(parameterSlots);
+        parameterSlots = nullptr;
+    }
+    preparedText.clear();
+}
+
+bool Query::restoreOutput()
+{
+    // close() freed the descriptor; the statement still knows its columns.
+    if (sqlda != nullptr || numColumns == 0) {
+        return false;
+    }
+    const short columns = numColumns;
+    if (!newDescriptor() || (columns > sqlda->sqln && !growDescriptor(columns))) {
+        return true;
+    }
+    return isc_dsql_describe(status(), &stmtHandle, descriptorVersion, sqlda) != 0;
+}
+
+bool Query::bindAndRun(const std::vector<Parameter>& parameters)
+{
+    ISC_STATUS* const vector = status();
+    if (query_internal::bindParameters(vector, *inputSqlda, parameterSlots, parameters)
+        || query_internal::writeBlobParameters(vector, &dbHandle, &trHandle, parameterSlots,
+                                               parameters)) {
+        return true;
+    }
+    const XSQLDA* const input = inputSqlda->sqld > 0 ? inputSqlda : nullptr;
+    if (numColumns == 0) {
+        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
+            return true;
+        }
+        return finishStatement();
+    }
+    if (preparedDeliversRow) {
+        return executeDeliveringRow(input);
+    }
+    if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
+        return true;
+    }
+    openedCursor();
+    return false;
+}
+
+long long Query::affectedRows()
+{
+    if (!countsReadable) {
+        return 0;
+    }
+    static const char items[] = {isc_info_sql_stmt_type, isc_info_sql_records};
+    // The type (7 bytes), the four counts (3 + 4 * 7) and the ends.
+    char answer[64] = {};
+    if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+        return 0;
+    }
+    return query_internal::changedRows(answer, sizeof answer);
+}
