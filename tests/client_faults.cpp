@@ -31,6 +31,8 @@ struct State {
     bool fakeHandleLive = false;
     std::vector<unsigned char> dpb;
     const void* dpbAddress = nullptr;
+    std::vector<unsigned char> tpb;
+    const void* tpbAddress = nullptr;
     std::string attachPath;
     std::vector<const void*> freed;
 };
@@ -140,6 +142,8 @@ void reset()
     s.fakeHandleLive = false;
     s.dpb.clear();
     s.dpbAddress = nullptr;
+    s.tpb.clear();
+    s.tpbAddress = nullptr;
     s.attachPath.clear();
     s.freed.clear();
 }
@@ -217,6 +221,20 @@ std::string lastAttachPath()
     State& s = state();
     const std::lock_guard<std::mutex> lock(s.mutex);
     return s.attachPath;
+}
+
+std::vector<unsigned char> lastTpb()
+{
+    State& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    return s.tpb;
+}
+
+const void* lastTpbAddress()
+{
+    State& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    return s.tpbAddress;
 }
 
 int timesFreed(const void* block)
@@ -302,6 +320,13 @@ ISC_LONG __wrap_isc_free(ISC_SCHAR* block)
 ISC_STATUS __wrap_isc_start_transaction(ISC_STATUS* status, isc_tr_handle* tr, short count,
                                         isc_db_handle* db, int tpbLength, const ISC_SCHAR* tpb)
 {
+    if (fbtest::tracked()) {
+        fbtest::State& s = fbtest::state();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(tpb);
+        s.tpb.assign(bytes, bytes + (tpb != nullptr && tpbLength > 0 ? tpbLength : 0));
+        s.tpbAddress = tpb;
+    }
     ISC_STATUS code = 0;
     if (shouldFail(ClientCall::StartTransaction, code)) {
         return report(status, code);

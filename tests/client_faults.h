@@ -97,6 +97,11 @@ const void* lastDpbAddress();
 /// Database name given to the last isc_attach_database.
 std::string lastAttachPath();
 
+/// Bytes of the parameter block given to the last isc_start_transaction.
+std::vector<unsigned char> lastTpb();
+/// Address of that block: null when none was given.
+const void* lastTpbAddress();
+
 /// How many times isc_free received `block` since the last reset.
 int timesFreed(const void* block);
 
