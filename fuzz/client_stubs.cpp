@@ -94,4 +94,17 @@ ISC_STATUS __wrap_isc_cancel_blob(ISC_STATUS* status, isc_blob_handle* blob)
     return Session::active().cancelBlob(status, blob);
 }
 
+ISC_STATUS __wrap_isc_create_blob2(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
+                                   isc_blob_handle* blob, ISC_QUAD* id, short bpbLength,
+                                   const ISC_SCHAR*)
+{
+    return Session::active().createBlob(status, db, tr, blob, id, bpbLength);
+}
+
+ISC_STATUS __wrap_isc_put_segment(ISC_STATUS* status, isc_blob_handle* blob, unsigned short length,
+                                  const ISC_SCHAR* bytes)
+{
+    return Session::active().putSegment(status, blob, length, bytes);
+}
+
 }  // extern "C"

@@ -25,6 +25,11 @@
  * A failing open or close, and an error code picked by r >> 2, take the code
  * failureCodes[selector % 5]: isc_bad_segstr_id, isc_bad_segstr_handle,
  * isc_io_error, isc_network_error, isc_virmemexh.
+ * The parameter binding (parameter_checks.h) reads the same fields: the slot
+ * bytes make the values, the column's fields the markers (sqlname_length as
+ * their subtype), offset bits make markers blobs, offset mode bit 1 adds a
+ * long text, fill sizes the descriptor and the marker count, a failing open
+ * fails the blob creation, the segment results answer the segment writes.
  */
 #pragma once
 

@@ -212,6 +212,17 @@ def seeds():
         "execute_fails": Column(SQL_TEXT, length=3, path=EXECUTE_FAILS, slot=b"abc"),
         "no_columns": Column(SQL_VARYING, length=3, path=NO_COLUMNS),
         "long_name": Column(SQL_LONG, length=4, name=b"N" * 32, name_length=40),
+        # For the parameter binding (fuzz/parameter_checks.cpp): the offset mode's
+        # second bit adds a text too long for SQL text, the offset's bits make
+        # markers blobs, the fill byte sizes the descriptor and the marker count.
+        "parameters_long_text": Column(SQL_VARYING, length=40, slot=b"text\0more",
+                                       offset_mode=2),
+        "parameters_all_blobs": Column(SQL_BLOB, length=8, offset=0xFFFFFF, slot=b"blob bytes"),
+        "parameters_blob_write_fails": Column(SQL_BLOB, length=8, offset=0xFFFFFF,
+                                              segments=[(OK, b""), ("isc_io_error", b"")]),
+        "parameters_too_few_markers": Column(SQL_LONG, length=4, fill=0xA1),
+        "parameters_descriptor_too_small": Column(SQL_TEXT, length=3, fill=0xA4, slot=b"abc"),
+        "parameters_negative_markers": Column(SQL_DOUBLE, length=8, fill=0xF5),
     }
 
 

@@ -69,10 +69,29 @@ bool Session::isOpenBlob(isc_blob_handle handle) const
            && std::find(openBlobs_.begin(), openBlobs_.end(), handle) != openBlobs_.end();
 }
 
-void Session::releaseBlob(isc_blob_handle* handle)
+void Session::releaseBlob(isc_blob_handle* handle, bool closed)
 {
     openBlobs_.erase(std::find(openBlobs_.begin(), openBlobs_.end(), *handle));
+    if (WrittenBlob* const blob = writtenBlob(*handle)) {
+        blob->closed = closed;
+    }
     *handle = 0;
+}
+
+Session::WrittenBlob* Session::writtenBlob(isc_blob_handle handle)
+{
+    for (WrittenBlob& blob : written_) {
+        if (blob.handle == handle) {
+            return &blob;
+        }
+    }
+    return nullptr;
+}
+
+void Session::beginWriting()
+{
+    written_.clear();
+    nextWrite_ = 0;
 }
 
 // --- Transaction and statement ------------------------------------------------
@@ -257,14 +276,52 @@ ISC_STATUS Session::closeBlob(ISC_STATUS* vector, isc_blob_handle* blob)
     if (input_.closeResult != 0) {
         return report(vector, input_.closeResult);
     }
-    releaseBlob(blob);
+    releaseBlob(blob, true);
     return report(vector, 0);
 }
 
 ISC_STATUS Session::cancelBlob(ISC_STATUS* vector, isc_blob_handle* blob)
 {
     check(isOpenBlob(*blob), "cancel of a blob that is not open");
-    releaseBlob(blob);
+    releaseBlob(blob, false);
+    return report(vector, 0);
+}
+
+// The blob open's answer (openResult) answers a blob creation too.
+ISC_STATUS Session::createBlob(ISC_STATUS* vector, const isc_db_handle* database,
+                               const isc_tr_handle* transaction, isc_blob_handle* blob,
+                               ISC_QUAD* id, short parameterLength)
+{
+    check(*database == fakeDatabase && *transaction == fakeTransaction,
+          "blob created on other handles");
+    check(*blob == 0, "blob created into a handle in use");
+    check(parameterLength == 0, "blob created with a parameter block");
+    if (input_.openResult != 0) {
+        return report(vector, input_.openResult);
+    }
+    *blob = nextBlobHandle_++;
+    id->gds_quad_high = static_cast<ISC_LONG>(*blob);
+    id->gds_quad_low = ~static_cast<ISC_ULONG>(*blob);
+    openBlobs_.push_back(*blob);
+    written_.push_back({*blob, *id, std::string(), false});
+    return report(vector, 0);
+}
+
+// Each write takes the next result of the input's segment script, in turn: an
+// error code fails it, any other result lets it through.
+ISC_STATUS Session::putSegment(ISC_STATUS* vector, const isc_blob_handle* blob,
+                               unsigned short length, const char* bytes)
+{
+    WrittenBlob* const written = writtenBlob(*blob);
+    check(isOpenBlob(*blob) && written != nullptr, "segment written to a blob not created");
+    check(length > 0, "an empty segment written");
+    if (!input_.segments.empty()) {
+        const ISC_STATUS result = input_.segments[nextWrite_++ % input_.segments.size()].result;
+        if (result != 0 && result != isc_segment && result != isc_segstr_eof) {
+            return report(vector, result);
+        }
+    }
+    written->bytes.append(bytes, length);
     return report(vector, 0);
 }
 

@@ -17,6 +17,7 @@
 #include <ibase.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace fuzz {
@@ -54,6 +55,19 @@ public:
     bool droppedAtEnd() const { return dropped_; }
     bool committedAtEnd() const { return committed_; }
 
+    /// A blob the parameter binding wrote through the stubs.
+    struct WrittenBlob {
+        isc_blob_handle handle;
+        ISC_QUAD id;
+        std::string bytes;
+        bool closed;  ///< closed, not cancelled
+    };
+    /// Forgets the blobs written so far and starts the segment writes' answers over.
+    void beginWriting();
+    const std::vector<WrittenBlob>& writtenBlobs() const { return written_; }
+    /// Blobs opened or created and neither closed nor cancelled.
+    bool anyBlobOpen() const { return !openBlobs_.empty(); }
+
     /// @name The stubbed client calls, with the client API's arguments
     /// @{
     ISC_STATUS startTransaction(ISC_STATUS* vector, isc_tr_handle* transaction, short count,
@@ -83,12 +97,18 @@ public:
                           unsigned short bufferLength, char* buffer);
     ISC_STATUS closeBlob(ISC_STATUS* vector, isc_blob_handle* blob);
     ISC_STATUS cancelBlob(ISC_STATUS* vector, isc_blob_handle* blob);
+    ISC_STATUS createBlob(ISC_STATUS* vector, const isc_db_handle* database,
+                          const isc_tr_handle* transaction, isc_blob_handle* blob, ISC_QUAD* id,
+                          short parameterLength);
+    ISC_STATUS putSegment(ISC_STATUS* vector, const isc_blob_handle* blob, unsigned short length,
+                          const char* bytes);
     /// @}
 
 private:
     void describeInto(XSQLDA* sqlda) const;
     bool isOpenBlob(isc_blob_handle handle) const;
-    void releaseBlob(isc_blob_handle* handle);
+    void releaseBlob(isc_blob_handle* handle, bool closed);
+    WrittenBlob* writtenBlob(isc_blob_handle handle);
 
     const Input& input_;
     const char* placement_ = "";
@@ -97,6 +117,8 @@ private:
     isc_blob_handle nextBlobHandle_ = 0x1000;
     std::vector<isc_blob_handle> openBlobs_;  ///< neither closed nor cancelled
     std::size_t nextSegment_ = 0;             ///< of the input's script
+    std::vector<WrittenBlob> written_;
+    std::size_t nextWrite_ = 0;  ///< segment writes answered from the input's script
 
     Query* query_ = nullptr;
     bool cursorOpen_ = false;

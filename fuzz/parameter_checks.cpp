@@ -1,0 +1,282 @@
+// The binding of Parameter values to a fabricated input descriptor.
+#include "parameter_checks.h"
+
+#include "check.h"
+
+#include "query/parameter_binding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+namespace {
+
+using query_internal::ParameterAccess;
+using query_internal::ParameterSlot;
+using Kind = ParameterAccess::Kind;
+
+/// The first bytes of the slot as a T, zero-padded.
+template <typename T>
+T slotValue(const Input& input)
+{
+    unsigned char bytes[sizeof(T)] = {};
+    if (!input.slot.empty()) {
+        std::memcpy(bytes, input.slot.data(), std::min(sizeof bytes, input.slot.size()));
+    }
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+/// What the Parameters are made of, kept alive while they are bound.
+struct Values {
+    std::string bytes;    ///< every slot byte
+    std::string cText;    ///< the slot bytes up to the first zero byte
+    std::string longest;  ///< longer than SQL text can carry
+};
+
+/// One Parameter of each kind and of each constructor, and, when the offset
+/// mode's second bit is set, a text too long for SQL text.
+std::vector<Parameter> parametersOf(const Input& input, Values& values)
+{
+    values.bytes.assign(input.slot.begin(), input.slot.end());
+    values.cText = values.bytes.substr(0, values.bytes.find('\0'));
+    std::vector<Parameter> parameters{nullptr,
+                                      (slotValue<unsigned char>(input) & 1) != 0,
+                                      slotValue<short>(input),
+                                      slotValue<int>(input),
+                                      slotValue<long>(input),
+                                      slotValue<long long>(input),
+                                      slotValue<float>(input),
+                                      slotValue<double>(input),
+                                      values.cText.c_str(),
+                                      values.bytes,
+                                      std::string_view(values.bytes),
+                                      static_cast<const char*>(nullptr)};
+    if ((input.offsetMode & 2) != 0) {
+        values.longest = values.bytes;
+        values.longest.resize(query_internal::longestSentText + 1 + values.bytes.size(), 'L');
+        parameters.emplace_back(values.longest);
+    }
+    return parameters;
+}
+
+/// An input descriptor of exactly `entries` entries on the heap, so that the
+/// sanitizer reports any access past them.
+struct Descriptor {
+    explicit Descriptor(short entries)
+        : bytes(new unsigned char[XSQLDA_LENGTH(entries)]()),
+          sqlda(reinterpret_cast<XSQLDA*>(bytes.get())),
+          size(XSQLDA_LENGTH(entries))
+    {
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = entries;
+    }
+    std::unique_ptr<unsigned char[]> bytes;
+    XSQLDA* sqlda;
+    std::size_t size;
+};
+
+bool isBlobMarker(const XSQLVAR& entry) { return (entry.sqltype & ~1) == SQL_BLOB; }
+
+bool isCharacterMarker(const query_internal::Marker& marker)
+{
+    return (marker.type & ~1) == SQL_TEXT || (marker.type & ~1) == SQL_VARYING;
+}
+
+/// Text for a BLOB marker, or too long for SQL text, goes as a blob.
+bool goesAsBlob(const query_internal::Marker& marker, const Parameter& parameter)
+{
+    return ParameterAccess::kind(parameter) == Kind::Text
+           && ((marker.type & ~1) == SQL_BLOB
+               || ParameterAccess::text(parameter).size() > query_internal::longestSentText);
+}
+
+/// Reads every byte the entry claims, so that the sanitizer sees any that lie
+/// outside its storage.
+void touchData(const XSQLVAR& entry)
+{
+    check(entry.sqldata != nullptr, "a bound entry without data");
+    check(entry.sqllen >= 0, "a bound entry of negative length");
+    std::vector<char> copy(static_cast<std::size_t>(entry.sqllen) + 1);
+    std::memcpy(copy.data(), entry.sqldata, static_cast<std::size_t>(entry.sqllen));
+}
+
+void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter& parameter)
+{
+    touchData(entry);
+    check(entry.sqlind == &slot.indicator, "entry's indicator is not its slot's");
+    check((entry.sqltype & 1) == 1, "a bound entry is not nullable");
+    check(entry.sqlscale == 0, "a bound entry has a scale");
+    check(slot.indicator == (ParameterAccess::kind(parameter) == Kind::Null ? -1 : 0),
+          "indicator does not say whether the value is NULL");
+    const auto* const data = reinterpret_cast<const unsigned char*>(slot.value);
+    const bool inSlot = entry.sqldata == reinterpret_cast<const char*>(slot.value);
+    switch (ParameterAccess::kind(parameter)) {
+    case Kind::Null:
+        check(entry.sqltype == SQL_TEXT + 1 && entry.sqllen == 0, "NULL entry's kind");
+        return;
+    case Kind::Boolean:
+        check(entry.sqltype == SQL_BOOLEAN + 1 && entry.sqllen == 1 && inSlot, "boolean entry");
+        check(data[0] == (ParameterAccess::integer(parameter) != 0 ? FB_TRUE : FB_FALSE),
+              "boolean entry's value");
+        return;
+    case Kind::Integer: {
+        check(entry.sqltype == SQL_INT64 + 1 && entry.sqllen == 8 && inSlot, "integer entry");
+        ISC_INT64 value = 0;
+        std::memcpy(&value, data, sizeof value);
+        check(value == ParameterAccess::integer(parameter), "integer entry's value");
+        return;
+    }
+    case Kind::Float: {
+        check(entry.sqltype == SQL_FLOAT + 1 && entry.sqllen == 4 && inSlot, "float entry");
+        float value = 0;
+        std::memcpy(&value, data, sizeof value);
+        check(sameBits(value, static_cast<float>(ParameterAccess::real(parameter))),
+              "float entry's value");
+        return;
+    }
+    case Kind::Double: {
+        check(entry.sqltype == SQL_DOUBLE + 1 && entry.sqllen == 8 && inSlot, "double entry");
+        double value = 0;
+        std::memcpy(&value, data, sizeof value);
+        check(sameBits(value, ParameterAccess::real(parameter)), "double entry's value");
+        return;
+    }
+    case Kind::Text: break;
+    }
+    const std::string& text = ParameterAccess::text(parameter);
+    if (goesAsBlob(slot.marker, parameter)) {
+        check(entry.sqltype == SQL_BLOB + 1 && entry.sqllen == 8 && inSlot, "blob entry");
+        return;
+    }
+    check(entry.sqltype == SQL_TEXT + 1, "text entry's kind");
+    check(entry.sqldata == text.data() && static_cast<std::size_t>(entry.sqllen) == text.size(),
+          "text entry is not the parameter's own bytes");
+    check(entry.sqlsubtype == (isCharacterMarker(slot.marker) ? slot.marker.subtype : 0),
+          "text entry's character set");
+}
+
+/// The report bindParameters must leave, word by word.
+std::vector<ISC_STATUS> refusal(const XSQLDA& sqlda, std::size_t count)
+{
+    if (sqlda.sqld < 0 || sqlda.sqld > sqlda.sqln) {
+        return {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_sqlda_err, isc_arg_end};
+    }
+    if (static_cast<std::size_t>(sqlda.sqld) != count) {
+        return {isc_arg_gds,
+                isc_dsql_error,
+                isc_arg_gds,
+                isc_dsql_sqlda_err,
+                isc_arg_gds,
+                isc_dsql_wrong_param_num,
+                isc_arg_number,
+                sqlda.sqld,
+                isc_arg_number,
+                static_cast<ISC_STATUS>(count),
+                isc_arg_end};
+    }
+    return {};
+}
+
+void checkBlobsWritten(Session& session, const XSQLDA& sqlda, const ParameterSlot* slots,
+                       const std::vector<Parameter>& parameters, bool failed,
+                       const ISC_STATUS* vector)
+{
+    check(!session.anyBlobOpen(), "a blob was left open");
+    const std::vector<Session::WrittenBlob>& written = session.writtenBlobs();
+    if (failed) {
+        // The failed blob, cancelled, is the last one written, if it was created.
+        const Input& input = session.input();
+        bool scripted = vector[1] == input.openResult || vector[1] == input.closeResult;
+        for (const Segment& segment : input.segments) {
+            scripted = scripted || vector[1] == segment.result;
+        }
+        check(vector[1] != 0 && scripted, "writing the blobs failed with a code nobody gave");
+        for (std::size_t i = 0; i + 1 < written.size(); ++i) {
+            check(written[i].closed, "a blob before the failed one was not closed");
+        }
+        return;
+    }
+    std::size_t next = 0;
+    for (int i = 0; i < sqlda.sqld; ++i) {
+        const Parameter& parameter = parameters[static_cast<std::size_t>(i)];
+        if (!goesAsBlob(slots[i].marker, parameter)) {
+            continue;
+        }
+        check(next < written.size(), "a text to send as a blob was not written");
+        const Session::WrittenBlob& blob = written[next++];
+        check(blob.closed, "a written blob was not closed");
+        check(blob.bytes == ParameterAccess::text(parameter), "a blob does not hold its text");
+        check(std::memcmp(slots[i].value, &blob.id, sizeof blob.id) == 0,
+              "the entry does not carry its blob's id");
+    }
+    check(next == written.size(), "a blob was written for no text");
+}
+
+}  // namespace
+
+void runParameterBinding(Session& session)
+{
+    session.enterPlacement("parameter binding");
+    const Input& input = session.input();
+    Values values;
+    const std::vector<Parameter> parameters = parametersOf(input, values);
+    const auto count = static_cast<int>(parameters.size());
+
+    // The fill byte fabricates descriptors with fewer, as many or more entries
+    // and markers than values, and now and then a negative marker count.
+    const auto fill = static_cast<unsigned char>(input.fill);
+    const auto entries = static_cast<short>(std::max(1, count + (fill & 3) - 1));
+    Descriptor descriptor(entries);
+    XSQLDA& sqlda = *descriptor.sqlda;
+    sqlda.sqld = static_cast<short>((fill >> 4) == 15 ? -1 : count + ((fill >> 2) & 3) - 1);
+    for (int i = 0; i < entries; ++i) {
+        XSQLVAR& entry = sqlda.sqlvar[i];
+        // Some markers are blobs whatever the column's kind, by the offset's bits.
+        entry.sqltype = ((input.offsetValue >> (i % 24)) & 1) != 0 ? short{SQL_BLOB + 1}
+                                                                   : input.sqltype;
+        entry.sqllen = input.sqllen;
+        entry.sqlscale = input.sqlscale;
+        entry.sqlsubtype = input.nameLength;
+    }
+    const std::unique_ptr<ParameterSlot[]> slots(new ParameterSlot[static_cast<std::size_t>(entries)]());
+    query_internal::keepMarkers(sqlda, slots.get());
+    for (int i = 0; i < std::min<int>(sqlda.sqld, entries); ++i) {
+        const XSQLVAR& entry = sqlda.sqlvar[i];
+        const query_internal::Marker& marker = slots[static_cast<std::size_t>(i)].marker;
+        check(marker.type == entry.sqltype && marker.length == entry.sqllen
+                  && marker.scale == entry.sqlscale && marker.subtype == entry.sqlsubtype,
+              "a kept marker is not what was described", isBlobMarker(entry) ? "blob" : nullptr);
+    }
+
+    ISC_STATUS vector[ISC_STATUS_LENGTH] = {};
+    const std::vector<unsigned char> before(descriptor.bytes.get(),
+                                            descriptor.bytes.get() + descriptor.size);
+    const std::vector<ISC_STATUS> refused = refusal(sqlda, parameters.size());
+    const bool failed = query_internal::bindParameters(vector, sqlda, slots.get(), parameters);
+    check(failed == !refused.empty(), "bindParameters' result");
+    if (failed) {
+        check(std::equal(refused.begin(), refused.end(), vector), "the refusal's report");
+        check(std::equal(before.begin(), before.end(), descriptor.bytes.get()),
+              "a refused bind changed the descriptor");
+        return;
+    }
+    for (int i = 0; i < sqlda.sqld; ++i) {
+        checkEntry(sqlda.sqlvar[i], slots[static_cast<std::size_t>(i)],
+                   parameters[static_cast<std::size_t>(i)]);
+    }
+
+    session.beginWriting();
+    isc_db_handle database = fakeDatabase;
+    isc_tr_handle transaction = fakeTransaction;
+    const bool writeFailed = query_internal::writeBlobParameters(vector, &database, &transaction,
+                                                                 slots.get(), parameters);
+    checkBlobsWritten(session, sqlda, slots.get(), parameters, writeFailed, vector);
+}
+
+}  // namespace fuzz
