@@ -70,8 +70,7 @@ std::vector<Parameter> parametersOf(const Input& input, Values& values)
 struct Descriptor {
     explicit Descriptor(short entries)
         : bytes(new unsigned char[XSQLDA_LENGTH(entries)]()),
-          sqlda(reinterpret_cast<XSQLDA*>(bytes.get())),
-          size(XSQLDA_LENGTH(entries))
+          sqlda(reinterpret_cast<XSQLDA*>(bytes.get())), size(XSQLDA_LENGTH(entries))
     {
         sqlda->version = SQLDA_VERSION1;
         sqlda->sqln = entries;
@@ -168,16 +167,11 @@ std::vector<ISC_STATUS> refusal(const XSQLDA& sqlda, std::size_t count)
         return {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_sqlda_err, isc_arg_end};
     }
     if (static_cast<std::size_t>(sqlda.sqld) != count) {
-        return {isc_arg_gds,
-                isc_dsql_error,
-                isc_arg_gds,
-                isc_dsql_sqlda_err,
-                isc_arg_gds,
-                isc_dsql_wrong_param_num,
-                isc_arg_number,
-                sqlda.sqld,
-                isc_arg_number,
-                static_cast<ISC_STATUS>(count),
+        return {isc_arg_gds,    isc_dsql_error,
+                isc_arg_gds,    isc_dsql_sqlda_err,
+                isc_arg_gds,    isc_dsql_wrong_param_num,
+                isc_arg_number, sqlda.sqld,
+                isc_arg_number, static_cast<ISC_STATUS>(count),
                 isc_arg_end};
     }
     return {};
@@ -238,13 +232,14 @@ void runParameterBinding(Session& session)
     for (int i = 0; i < entries; ++i) {
         XSQLVAR& entry = sqlda.sqlvar[i];
         // Some markers are blobs whatever the column's kind, by the offset's bits.
-        entry.sqltype = ((input.offsetValue >> (i % 24)) & 1) != 0 ? short{SQL_BLOB + 1}
-                                                                   : input.sqltype;
+        entry.sqltype
+            = ((input.offsetValue >> (i % 24)) & 1) != 0 ? short{SQL_BLOB + 1} : input.sqltype;
         entry.sqllen = input.sqllen;
         entry.sqlscale = input.sqlscale;
         entry.sqlsubtype = input.nameLength;
     }
-    const std::unique_ptr<ParameterSlot[]> slots(new ParameterSlot[static_cast<std::size_t>(entries)]());
+    const std::unique_ptr<ParameterSlot[]> slots(
+        new ParameterSlot[static_cast<std::size_t>(entries)]());
     query_internal::keepMarkers(sqlda, slots.get());
     for (int i = 0; i < std::min<int>(sqlda.sqld, entries); ++i) {
         const XSQLVAR& entry = sqlda.sqlvar[i];

@@ -50,12 +50,18 @@ const CountCase countCases[] = {
     {"UPDATE matching none", "UPDATE T SET NAME = ? WHERE ID = ?", {"none", 99}, true, 0},
     {"DELETE", "DELETE FROM T WHERE ID = 3", {}, false, 1},
     {"DELETE", "DELETE FROM T WHERE ID < ?", {3}, true, 2},
-    {"MERGE", "MERGE INTO T USING S ON T.ID = S.ID WHEN MATCHED THEN UPDATE SET NAME = S.NAME "
-              "WHEN NOT MATCHED THEN INSERT VALUES (S.ID, S.NAME)",
-     {}, false, 2},
-    {"MERGE", "MERGE INTO T USING (SELECT CAST(? AS INTEGER) AS ID FROM RDB$DATABASE) N "
-              "ON T.ID = N.ID WHEN MATCHED THEN DELETE",
-     {2}, true, 1},
+    {"MERGE",
+     "MERGE INTO T USING S ON T.ID = S.ID WHEN MATCHED THEN UPDATE SET NAME = S.NAME "
+     "WHEN NOT MATCHED THEN INSERT VALUES (S.ID, S.NAME)",
+     {},
+     false,
+     2},
+    {"MERGE",
+     "MERGE INTO T USING (SELECT CAST(? AS INTEGER) AS ID FROM RDB$DATABASE) N "
+     "ON T.ID = N.ID WHEN MATCHED THEN DELETE",
+     {2},
+     true,
+     1},
     {"UPDATE OR INSERT, updating", "UPDATE OR INSERT INTO T VALUES (4, 'four')", {}, false, 1},
     {"UPDATE OR INSERT, inserting", "UPDATE OR INSERT INTO T VALUES (?, ?)", {20, "x"}, true, 1},
     {"INSERT ... RETURNING", "INSERT INTO T VALUES (?, ?) RETURNING ID", {30, "y"}, true, 1},

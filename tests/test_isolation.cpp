@@ -134,8 +134,7 @@ TEST_F(TwoConnections, AConflictingUpdateEndsWithDeadlockAndUpdateConflict)
             writer.setTransactionOptions(isolated(isolation, seconds));
             EXPECT_TRUE(writer.execute("UPDATE T SET AMOUNT = ? WHERE ID = ?", {102, 1}));
             EXPECT_EQ(other.status()[1], isc_deadlock) << statusText(other.status());
-            EXPECT_TRUE(reports(other.status(), isc_update_conflict))
-                << statusText(other.status());
+            EXPECT_TRUE(reports(other.status(), isc_update_conflict)) << statusText(other.status());
             ASSERT_FALSE(writer.rollback());
         }
     }

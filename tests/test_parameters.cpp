@@ -77,8 +77,9 @@ protected:
         for (const Column& column : columns) {
             ddl += std::string(", ") + column.name + " " + column.type;
         }
-        ASSERT_TRUE(exec({ddl + ")", "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME "
-                                     "VARCHAR(40), NOTE BLOB SUB_TYPE TEXT, AMOUNT DOUBLE PRECISION)"}));
+        ASSERT_TRUE(
+            exec({ddl + ")", "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME "
+                             "VARCHAR(40), NOTE BLOB SUB_TYPE TEXT, AMOUNT DOUBLE PRECISION)"}));
     }
 
     /// Stores `value` into a new row's `column`; true when execute failed.
@@ -372,9 +373,9 @@ struct BlobCase {
 };
 
 const BlobCase blobCases[] = {
-    {"C_BLOB", 1 << 20, 17},    {"C_TEXT_BLOB", 1 << 20, 17}, {"C_BLOB", 0, 0},
-    {"C_BLOB", 1, 1},           {"C_TEXT_BLOB", 32767, 1},    {"C_TEXT_BLOB", 32768, 1},
-    {"C_BLOB", 65535, 1},       {"C_BLOB", 65536, 2},         {"C_BLOB", 65535 * 2 + 1, 3},
+    {"C_BLOB", 1 << 20, 17}, {"C_TEXT_BLOB", 1 << 20, 17}, {"C_BLOB", 0, 0},
+    {"C_BLOB", 1, 1},        {"C_TEXT_BLOB", 32767, 1},    {"C_TEXT_BLOB", 32768, 1},
+    {"C_BLOB", 65535, 1},    {"C_BLOB", 65536, 2},         {"C_BLOB", 65535 * 2 + 1, 3},
 };
 
 TEST_F(Parameters, TextIntoABlobStoresEveryByteInSegmentsOfAtMost65535)
@@ -448,13 +449,12 @@ TEST_F(Parameters, ACountThatDoesNotMatchTheMarkersIsTheClientsErrorAndRunsNothi
         Query& q = session.bind();
         const CallDeltas calls;
         EXPECT_TRUE(q.execute(c.sql, c.values));
-        const ISC_STATUS expected[]
-            = {isc_arg_gds,    isc_dsql_error,
-               isc_arg_gds,    isc_dsql_sqlda_err,
-               isc_arg_gds,    isc_dsql_wrong_param_num,
-               isc_arg_number, c.markers,
-               isc_arg_number, static_cast<ISC_STATUS>(c.values.size()),
-               isc_arg_end};
+        const ISC_STATUS expected[] = {isc_arg_gds,    isc_dsql_error,
+                                       isc_arg_gds,    isc_dsql_sqlda_err,
+                                       isc_arg_gds,    isc_dsql_wrong_param_num,
+                                       isc_arg_number, c.markers,
+                                       isc_arg_number, static_cast<ISC_STATUS>(c.values.size()),
+                                       isc_arg_end};
         EXPECT_EQ(std::vector<ISC_STATUS>(status(), status() + std::size(expected)),
                   std::vector<ISC_STATUS>(std::begin(expected), std::end(expected)))
             << statusText(status());

@@ -298,8 +298,7 @@ TEST_F(Transactions, BeginAfterASelectMakesItsOpenTransactionTheExplicitOne)
             EXPECT_EQ(status()[1], isc_random) << "no call, so nothing reported";
             EXPECT_EQ(q.trHandle, selects);
         }
-        EXPECT_EQ(reported(q), (Reported{1, -1, 0}))
-            << "it keeps the options it was started with";
+        EXPECT_EQ(reported(q), (Reported{1, -1, 0})) << "it keeps the options it was started with";
         run(q, "INSERT INTO T VALUES (11, 'after', 0)");
         EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE ID IN (10, 11)"), 0);
         ASSERT_FALSE(commitIt ? q.commit() : q.rollback()) << statusText(status());
@@ -399,8 +398,7 @@ TEST_F(Transactions, AQueryDestroyedInsideAnExplicitTransactionRollsItBack)
         SCOPED_TRACE(afterSelect ? "begin after a select" : "begin");
         Query& bound = session.bind();
         if (afterSelect) {
-            ASSERT_FALSE(bound.execute("SELECT N FROM ADD_AND_SELECT(30)"))
-                << statusText(status());
+            ASSERT_FALSE(bound.execute("SELECT N FROM ADD_AND_SELECT(30)")) << statusText(status());
             ASSERT_TRUE(bound.fetch());
         }
         ASSERT_FALSE(bound.begin());

@@ -108,7 +108,8 @@ bool writeBlob(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* trans
     }
     for (std::size_t offset = 0; offset < bytes.size(); offset += longestSegment) {
         const std::size_t left = bytes.size() - offset;
-        const auto length = static_cast<unsigned short>(left < longestSegment ? left : longestSegment);
+        const auto length
+            = static_cast<unsigned short>(left < longestSegment ? left : longestSegment);
         if (isc_put_segment(vector, &blob, length, bytes.data() + offset) != 0) {
             cancelBlob(blob);
             return true;

@@ -24,7 +24,8 @@ public:
         if (item_ == isc_info_end || item_ == isc_info_truncated) {
             return false;
         }
-        const std::size_t length = byte(position_ + 1) | static_cast<std::size_t>(byte(position_ + 2)) << 8;
+        const std::size_t length
+            = byte(position_ + 1) | static_cast<std::size_t>(byte(position_ + 2)) << 8;
         if (position_ + 3 + length > size_) {
             return false;
         }

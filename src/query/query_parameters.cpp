@@ -91,7 +91,8 @@ bool Query::growInput(short markers)
     if (had == 0) {
         std::memset(grown, 0, XSQLDA_LENGTH(markers));
     } else {
-        std::memset(&grown->sqlvar[had], 0, static_cast<std::size_t>(markers - had) * sizeof(XSQLVAR));
+        std::memset(&grown->sqlvar[had], 0,
+                    static_cast<std::size_t>(markers - had) * sizeof(XSQLVAR));
     }
     grown->version = SQLDA_VERSION1;
     grown->sqln = markers;
