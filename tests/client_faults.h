@@ -46,6 +46,9 @@ inline constexpr int clientCallCount = static_cast<int>(std::size(allClientCalls
 /// The C name of a call, e.g. "isc_dsql_fetch".
 const char* callName(ClientCall call);
 
+/// support::statusText of a status vector, without the seam counting fb_interpret.
+std::string statusText(const ISC_STATUS* status);
+
 /// One scripted answer of isc_get_segment.
 struct Segment {
     std::string bytes;      ///< delivered into the caller's buffer (cut to its size)

@@ -1,9 +1,9 @@
 // Blob columns read into text in 80-byte segment reads: real blobs written by
 // the engine or segment by segment, and reads, opens and closes answered or
 // failed through the client seam.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "query_operations.h"
 
 #include "query/query.h"

@@ -1,9 +1,9 @@
 // Column values of every kind: rawValue, the typed getters and asString, over
 // real rows and over descriptor entries pointed at slots the test owns.
-#include "attachment.h"
 #include "client_faults.h"
 #include "column_kinds.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 #include "query_operations.h"
 #include "reference_text.h"
 

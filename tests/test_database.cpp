@@ -3,7 +3,7 @@
 #include "connection/database.h"
 
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "parameter_block.h"
 
 #include <gtest/gtest.h>

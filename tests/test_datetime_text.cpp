@@ -1,8 +1,8 @@
 // Dates, times and timestamps as day-first text without padding, from real
 // rows and from slots the test fills itself.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "query_operations.h"
 
 #include "query/query.h"

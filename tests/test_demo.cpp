@@ -1,7 +1,8 @@
 // The demo program run as its own process on real databases: its whole output
 // byte for byte, its exit status, its closing wait and its process list entry.
-#include "fixture.h"
 #include "sample_table.h"
+#include "scratch_database.h"
+#include "test_target.h"
 
 #include <gtest/gtest.h>
 

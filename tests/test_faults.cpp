@@ -1,8 +1,9 @@
 // Query's failure paths where a real Firebird cannot be made to fail: one client
 // call (or malloc/realloc) fails through the seam, everything else is real.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 
 #include "connection/database.h"
 #include "query/query.h"

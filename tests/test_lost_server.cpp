@@ -2,7 +2,9 @@
 // stopped by a test, so the test attaches through a TCP relay of its own in
 // front of it and cuts the relay: to the client that is a vanished server.
 #include "attachment.h"
-#include "fixture.h"
+#include "client_faults.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 
 #include "connection/database.h"
 #include "query/query.h"

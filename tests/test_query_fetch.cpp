@@ -1,8 +1,10 @@
 // Query execution and fetch against a real Firebird: transactions, descriptor
 // growth, row buffer layout, and the failures a real engine produces.
 #include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 #include "slot.h"
 
 #include "connection/database.h"

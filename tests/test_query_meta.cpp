@@ -1,9 +1,11 @@
 // Column metadata of real result columns: kind, literal quote, numeric nature,
 // display width and name; and the indices that name no column.
 #include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
 #include "column_kinds.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 
 #include "query/query.h"
 
