@@ -5,6 +5,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "expect_index_rejected.h"
+#include "row_names.h"
 #include "tcp_relay.h"
 
 #include "connection/database.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <ostream>
 #include <string>
 
 namespace fbtest {
@@ -35,80 +37,93 @@ bool isNetworkError(ISC_STATUS code)
 enum class CutPoint { BeforeExecute, AfterExecute, AfterSomeRows };
 
 struct Cut {
-    const char* what;
+    const char* name;
     CutPoint point;
 };
 
-class LostServer : public DatabaseTest {};
+void PrintTo(const Cut& cut, std::ostream* out) { *out << cut.name; }
 
-TEST_F(LostServer, FailuresReportTheLostConnectionWithoutHanging)
-{
-    ASSERT_TRUE(isServer()) << "this test needs the server: run it with FBQUERY_TEST_TARGET=server";
-    // More rows than the client could ever have received ahead of the cut.
-    constexpr int rows = 1000000;
-    ASSERT_TRUE(exec("CREATE PROCEDURE COUNTED RETURNS (N INTEGER, PAD CHAR(100)) AS BEGIN "
-                     "N = 0; PAD = 'row'; WHILE (N < "
-                     + std::to_string(rows) + ") DO BEGIN SUSPEND; N = N + 1; END END"));
-    const std::string file = path().substr(path().find(':') + 1);
-    const Cut cuts[] = {
-        {"before execute", CutPoint::BeforeExecute},
-        {"after execute", CutPoint::AfterExecute},
-        {"after some rows", CutPoint::AfterSomeRows},
-    };
-    for (const Cut& cut : cuts) {
-        SCOPED_TRACE(cut.what);
-        TcpRelay relay(serverPort);
-        ASSERT_NE(relay.port(), 0) << "the relay could not listen on 127.0.0.1";
-        Attachment session;
-        ASSERT_TRUE(session.connect("127.0.0.1/" + std::to_string(relay.port()) + ":" + file,
-                                    user(), password()));
-        EXPECT_EQ(relay.relayed(), 1) << "the attachment bypassed the relay";
-        Query& q = session.bind();
+// More rows than the client could ever have received ahead of the cut.
+constexpr int rows = 1000000;
 
-        if (cut.point == CutPoint::BeforeExecute) {
-            relay.cut();
-            EXPECT_TRUE(q.execute("SELECT N, PAD FROM COUNTED"));
-            EXPECT_TRUE(isNetworkError(session.status()[1]))
-                << "execute reported " << statusText(session.status());
-            EXPECT_FALSE(q.fetch());
-        } else {
-            ASSERT_FALSE(q.execute("SELECT N, PAD FROM COUNTED")) << statusText(session.status());
-            int delivered = 0;
-            if (cut.point == CutPoint::AfterSomeRows) {
-                for (; delivered < 5; ++delivered) {
-                    ASSERT_TRUE(q.fetch()) << statusText(session.status());
-                    EXPECT_EQ(q.getLong(0), delivered);
-                }
-            }
-            relay.cut();
-            // Rows the client had received before the cut may still arrive.
-            while (delivered < rows && q.fetch()) {
-                ++delivered;
-            }
-            EXPECT_LT(delivered, rows) << "every row arrived through the cut connection";
-            EXPECT_TRUE(isNetworkError(session.status()[1]))
-                << "fetch reported " << statusText(session.status());
-            EXPECT_FALSE(q.fetch());
+class LostServer : public DatabaseTest, public ::testing::WithParamInterface<Cut> {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
         }
+        ASSERT_TRUE(isServer())
+            << "this test needs the server: run it with FBQUERY_TEST_TARGET=server";
+        ASSERT_TRUE(exec("CREATE PROCEDURE COUNTED RETURNS (N INTEGER, PAD CHAR(100)) AS BEGIN "
+                         "N = 0; PAD = 'row'; WHILE (N < "
+                         + std::to_string(rows) + ") DO BEGIN SUSPEND; N = N + 1; END END"));
+    }
+};
 
-        // The client may defer closing the cursor to its next message and so
-        // report nothing; close then says what the client said.
-        const bool closeFailed = q.close();
-        EXPECT_EQ(closeFailed, session.status()[1] != 0) << statusText(session.status());
-        EXPECT_EQ(q.sqlda, nullptr);
+TEST_P(LostServer, FailuresReportTheLostConnectionWithoutHanging)
+{
+    const CutPoint point = GetParam().point;
+    TcpRelay relay(serverPort);
+    ASSERT_NE(relay.port(), 0) << "the relay could not listen on 127.0.0.1";
+    Attachment session;
+    ASSERT_TRUE(session.connect(
+        "127.0.0.1/" + std::to_string(relay.port()) + ":" + localFile(path()), user(), password()));
+    EXPECT_EQ(relay.relayed(), 1) << "the attachment bypassed the relay";
+    Query& q = session.bind();
 
-        EXPECT_TRUE(q.execute("SELECT N FROM COUNTED"));
+    if (point == CutPoint::BeforeExecute) {
+        relay.cut();
+        EXPECT_TRUE(q.execute("SELECT N, PAD FROM COUNTED"));
         EXPECT_TRUE(isNetworkError(session.status()[1]))
             << "execute reported " << statusText(session.status());
         EXPECT_FALSE(q.fetch());
-        expectIndexRejected(q, 0);
-
-        session.database().disconnect();
-        if (session.status()[1] == 0) {
-            EXPECT_EQ(session.database().dbHandle, 0u) << "a detach that succeeded kept its handle";
+    } else {
+        ASSERT_FALSE(q.execute("SELECT N, PAD FROM COUNTED")) << statusText(session.status());
+        int delivered = 0;
+        if (point == CutPoint::AfterSomeRows) {
+            for (; delivered < 5; ++delivered) {
+                ASSERT_TRUE(q.fetch()) << statusText(session.status());
+                EXPECT_EQ(q.getLong(0), delivered);
+            }
         }
+        relay.cut();
+        // Rows the client had received before the cut may still arrive.
+        while (delivered < rows && q.fetch()) {
+            ++delivered;
+        }
+        EXPECT_LT(delivered, rows) << "every row arrived through the cut connection";
+        EXPECT_TRUE(isNetworkError(session.status()[1]))
+            << "fetch reported " << statusText(session.status());
+        EXPECT_FALSE(q.fetch());
+    }
+
+    // The client may defer closing the cursor to its next message and so
+    // report nothing; close then says what the client said.
+    const bool closeFailed = q.close();
+    EXPECT_EQ(closeFailed, session.status()[1] != 0) << statusText(session.status());
+    EXPECT_EQ(q.sqlda, nullptr);
+
+    EXPECT_TRUE(q.execute("SELECT N FROM COUNTED"));
+    EXPECT_TRUE(isNetworkError(session.status()[1]))
+        << "execute reported " << statusText(session.status());
+    EXPECT_FALSE(q.fetch());
+    expectIndexRejected(q, 0);
+
+    session.database().disconnect();
+    if (session.status()[1] == 0) {
+        EXPECT_EQ(session.database().dbHandle, 0u) << "a detach that succeeded kept its handle";
     }
 }
+
+const Cut cuts[] = {
+    {"BeforeExecute", CutPoint::BeforeExecute},
+    {"AfterExecute", CutPoint::AfterExecute},
+    {"AfterSomeRows", CutPoint::AfterSomeRows},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LostServer, ::testing::ValuesIn(cuts), RowName{});
 
 }  // namespace
 }  // namespace fbtest
