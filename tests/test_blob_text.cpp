@@ -5,6 +5,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "query_operations.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -122,77 +124,91 @@ std::vector<StoredBlob> storedBlobs()
 {
     const std::string hundred = pattern(100);
     return {
-        {"empty", {}, "", ""},
-        {"short", {}, "hello", "hello"},
-        {"exactly 80 bytes", {}, pattern(80), pattern(80)},
-        {"81 bytes", {}, pattern(81), pattern(81)},
-        {"160 bytes", {}, pattern(160), pattern(160)},
-        {"1000 bytes", {}, pattern(1000), pattern(1000)},
-        {"one short segment", {"abc"}, "", "abc"},
-        {"segments of 80",
+        {"Empty", {}, "", ""},
+        {"Short", {}, "hello", "hello"},
+        {"Exactly80Bytes", {}, pattern(80), pattern(80)},
+        {"Of81Bytes", {}, pattern(81), pattern(81)},
+        {"Of160Bytes", {}, pattern(160), pattern(160)},
+        {"Of1000Bytes", {}, pattern(1000), pattern(1000)},
+        {"OneShortSegment", {"abc"}, "", "abc"},
+        {"SegmentsOf80",
          {pattern(80, 'a'), pattern(80, 'b'), pattern(80, 'c')},
          "",
          pattern(80, 'a') + pattern(80, 'b') + pattern(80, 'c')},
-        {"80, 80 and 40",
+        {"Segments80And80And40",
          {pattern(80, 'a'), pattern(80, 'b'), pattern(40, 'c')},
          "",
          pattern(80, 'a') + pattern(80, 'b') + pattern(40, 'c')},
-        {"segments around 80",
+        {"SegmentsAround80",
          {"abc", hundred, pattern(79), pattern(81), "f"},
          "",
          joined({"abc", hundred, pattern(79), pattern(81), "f"})},
-        {"large segments",
+        {"LargeSegments",
          {pattern(4000, 'a'), pattern(4001, 'b'), pattern(17, 'c')},
          "",
          joined({pattern(4000, 'a'), pattern(4001, 'b'), pattern(17, 'c')})},
-        {"many one-byte segments", std::vector<std::string>(300, "x"), "", std::string(300, 'x')},
-        {"zero byte ends the text", {"ab", std::string("\0cd", 3)}, "", "ab"},
+        {"ManyOneByteSegments", std::vector<std::string>(300, "x"), "", std::string(300, 'x')},
+        {"ZeroByteEndsTheText", {"ab", std::string("\0cd", 3)}, "", "ab"},
     };
 }
 
-TEST_F(BlobRows, StoredBlobsComeBackWhole)
+void PrintTo(const StoredBlob& blob, std::ostream* out) { *out << blob.name; }
+
+class StoredBlobRows : public BlobRows, public ::testing::WithParamInterface<StoredBlob> {};
+
+TEST_P(StoredBlobRows, ComeBackWhole)
 {
-    const std::vector<StoredBlob> blobs = storedBlobs();
-    ASSERT_TRUE(exec("create table BLOBS (K integer, B blob sub_type text)"));
-    for (std::size_t k = 0; k < blobs.size(); ++k) {
-        const StoredBlob& blob = blobs[k];
-        const std::string key = std::to_string(k);
-        if (blob.segments.empty()) {
-            ASSERT_TRUE(exec("insert into BLOBS values (" + key + ", '" + blob.literal + "')"))
-                << blob.name;
-        } else {
-            ASSERT_TRUE(
-                insertBlobSegments("insert into BLOBS values (" + key + ", ?)", blob.segments))
-                << blob.name;
-        }
+    const StoredBlob& blob = GetParam();
+    ASSERT_TRUE(exec("create table BLOBS (B blob sub_type text)"));
+    if (blob.segments.empty()) {
+        ASSERT_TRUE(exec("insert into BLOBS values ('" + blob.literal + "')"));
+    } else {
+        ASSERT_TRUE(insertBlobSegments("insert into BLOBS values (?)", blob.segments));
     }
-    ASSERT_FALSE(query->execute("select B from BLOBS order by K")) << fbtest::statusText(status());
-    for (const auto& blob : blobs) {
-        SCOPED_TRACE(blob.name);
-        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
-        ASSERT_EQ(query->sqlda->sqlvar[0].sqllen, blobIdLength);
-        for (const auto& getter : support::textGettersAndAsString) {
-            SCOPED_TRACE(getter.name);
-            const CallDeltas calls;
-            query->lastLength = -1;
-            EXPECT_EQ(callGetter(*query, getter, 0), blob.text);
-            EXPECT_EQ(query->lastLength, blobIdLength);
-            EXPECT_EQ(status()[1], 0);
-            expectReleased(calls, 1);
-            EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-            EXPECT_GE(calls(ClientCall::GetSegment), 1);
-        }
-        // The numeric getters read the blob too, and give 0 for it.
+    selectRow("select B from BLOBS");
+    ASSERT_EQ(query->sqlda->sqlvar[0].sqllen, blobIdLength);
+    for (const auto& getter : support::textGettersAndAsString) {
+        SCOPED_TRACE(getter.name);
         const CallDeltas calls;
-        EXPECT_EQ(query->getShort(0), 0);
-        EXPECT_EQ(query->getLong(0), 0);
-        EXPECT_EQ(query->getInt64(0), 0);
-        EXPECT_EQ(query->getFloat(0), 0.0f);
-        EXPECT_EQ(query->getDouble(0), 0.0);
-        EXPECT_EQ(query->getArray(0), 0);
+        query->lastLength = -1;
+        EXPECT_EQ(callGetter(*query, getter, 0), blob.text);
         EXPECT_EQ(query->lastLength, blobIdLength);
-        expectReleased(calls, 6);
+        EXPECT_EQ(status()[1], 0);
+        expectReleased(calls, 1);
+        EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
+        EXPECT_GE(calls(ClientCall::GetSegment), 1);
     }
+    // The numeric getters read the blob too, and give 0 for it.
+    const CallDeltas calls;
+    EXPECT_EQ(query->getShort(0), 0);
+    EXPECT_EQ(query->getLong(0), 0);
+    EXPECT_EQ(query->getInt64(0), 0);
+    EXPECT_EQ(query->getFloat(0), 0.0f);
+    EXPECT_EQ(query->getDouble(0), 0.0);
+    EXPECT_EQ(query->getArray(0), 0);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    expectReleased(calls, 6);
+    EXPECT_FALSE(query->fetch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blobs, StoredBlobRows, ::testing::ValuesIn(storedBlobs()),
+                         fbtest::RowName{});
+
+TEST_F(BlobRows, EachFetchedRowGivesItsOwnBlob)
+{
+    // Each fetch puts another blob id into the slot; nothing of the last row's blob stays.
+    const std::string texts[] = {"first", "", pattern(200)};
+    ASSERT_TRUE(exec({"create table BLOBS (K integer, B blob sub_type text)",
+                      "insert into BLOBS values (1, '" + texts[0] + "')",
+                      "insert into BLOBS values (2, '" + texts[1] + "')",
+                      "insert into BLOBS values (3, '" + texts[2] + "')"}));
+    ASSERT_FALSE(query->execute("select B from BLOBS order by K")) << fbtest::statusText(status());
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
+        EXPECT_EQ(query->getBlob(0), text);
+        EXPECT_EQ(query->asString(0), text);
+    }
+    EXPECT_FALSE(query->fetch());
 }
 
 TEST_F(BlobRows, SegmentsLongerThanTheBufferArriveInOrder)
