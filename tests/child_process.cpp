@@ -9,13 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <utility>
 
 namespace fbtest {
 namespace {
@@ -36,30 +34,6 @@ bool readSome(int fd, std::string& into)
         }
         return false;
     }
-}
-
-/// The test's own environment, for the child.
-std::vector<std::string> childEnvironment()
-{
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        environment.emplace_back(*variable);
-    }
-#if defined(__SANITIZE_ADDRESS__)
-    // LeakSanitizer crashes scanning the dynamic TLS of the embedded engine's
-    // plugins, depending on the memory layout. Without TLS as roots it can only
-    // report more leaks, never hide one.
-    const std::string key = "LSAN_OPTIONS=";
-    auto options = std::find_if(environment.begin(), environment.end(), [&](const auto& variable) {
-        return variable.compare(0, key.size(), key) == 0;
-    });
-    if (options == environment.end()) {
-        environment.push_back(key + "use_tls=0");
-    } else {
-        *options += ":use_tls=0";
-    }
-#endif
-    return environment;
 }
 
 }  // namespace
@@ -83,12 +57,6 @@ ChildProcess::ChildProcess(std::vector<std::string> argvText, ChildInput input, 
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    std::vector<std::string> environment = childEnvironment();
-    std::vector<char*> envp;
-    for (std::string& variable : environment) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
 
     int childIn = -1;
     int childOut = -1;
@@ -131,7 +99,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argvText, ChildInput input, 
             ::_exit(childSetupFailure);
         }
         ::close_range(3, ~0U, 0);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), environ);
         ::_exit(childSetupFailure);
     }
     if (pid_ < 0) {

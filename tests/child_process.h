@@ -6,8 +6,7 @@
  * Standard error always goes to a pipe of its own. The child gets no other
  * descriptor of the test process, and with isolateNetwork it runs in a network
  * namespace of its own that has no route anywhere (which needs CAP_SYS_ADMIN).
- * Under AddressSanitizer the child's LeakSanitizer does not scan thread-local
- * storage (see child_process.cpp).
+ * It inherits the test's environment.
  */
 #pragma once
 
