@@ -1,6 +1,7 @@
 // The demo program run as its own process on real databases: its whole output
 // byte for byte, its exit status, its closing wait and its process list entry.
 #include "child_process.h"
+#include "row_names.h"
 #include "sample_table.h"
 #include "scratch_database.h"
 #include "test_target.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -267,6 +269,19 @@ protected:
     /// The demo's three arguments for this database.
     std::vector<std::string> arguments() const { return {user_.user, user_.password, path()}; }
 
+    /// `args` with "$user", "$password" and "$path" replaced by this run's.
+    std::vector<std::string> substituted(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> replaced;
+        for (const std::string& arg : args) {
+            replaced.push_back(arg == "$user"       ? user_.user
+                               : arg == "$password" ? user_.password
+                               : arg == "$path"     ? path()
+                                                    : arg);
+        }
+        return replaced;
+    }
+
     void expectOutput(const std::string& expected) const
     {
         expectRun(runDemo(arguments()), expected, user_.password);
@@ -360,8 +375,7 @@ const TableCase tableCases[] = {
       {{"V1", "boolean", "true"}, noValue.c_str(), noValue.c_str()}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tables, DemoTableTest, ::testing::ValuesIn(tableCases),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, DemoTableTest, ::testing::ValuesIn(tableCases), fbtest::RowName{});
 
 TEST_F(DemoTest, FailedUpdatesLeaveTheSelectsRunning)
 {
@@ -381,26 +395,13 @@ struct ArgumentCase {
 
 void PrintTo(const ArgumentCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class DemoArgumentsTest : public DemoTest, public ::testing::WithParamInterface<ArgumentCase> {
-protected:
-    std::vector<std::string> substituted() const
-    {
-        std::vector<std::string> args;
-        for (const std::string& arg : GetParam().args) {
-            args.push_back(arg == "$user"       ? user().user
-                           : arg == "$password" ? user().password
-                           : arg == "$path"     ? path()
-                                                : arg);
-        }
-        return args;
-    }
-};
+class DemoArgumentsTest : public DemoTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(DemoArgumentsTest, AttachesWithThePositionalArguments)
 {
     ASSERT_TRUE(exec(tableStatements(sampleColumns())));
     const bool attaches = GetParam().attaches;
-    expectRun(runDemo(substituted()),
+    expectRun(runDemo(substituted(GetParam().args)),
               attaches ? rowsOf(sampleColumns()).text() : missingDatabaseOutput(), user().password);
 }
 
@@ -413,7 +414,7 @@ const ArgumentCase argumentCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, DemoArgumentsTest, ::testing::ValuesIn(argumentCases),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         fbtest::RowName{});
 
 TEST_F(DemoTest, PasswordIsTheSecondArgument)
 {
@@ -436,20 +437,32 @@ TEST_F(DemoTest, EmbeddedEngineAlsoTakesSysdba)
 // With fewer than three arguments the path is "c:\vesk\vesk.fdb": host "c",
 // which cannot be reached here. Each case would attach if an argument were
 // taken for the wrong setting, since it passes this run's real path.
-TEST_F(DemoTest, DefaultPathWhenFewerThanThreeArguments)
+struct FewerArgumentsCase {
+    const char* name;
+    std::vector<std::string> args;  ///< "$user", "$password" and "$path" stand for this run's
+};
+
+void PrintTo(const FewerArgumentsCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class DemoDefaultPathTest : public DemoTest,
+                            public ::testing::WithParamInterface<FewerArgumentsCase> {};
+
+TEST_P(DemoDefaultPathTest, DefaultPathWhenFewerThanThreeArguments)
 {
     ASSERT_TRUE(exec(tableStatements(sampleColumns())));
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {path()},
-        {user().user, path()},
-        {user().user, user().password},
-    };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(::testing::Message() << args.size() << " argument(s)");
-        expectRun(runDemo(args, true), missingDatabaseOutput(), user().password);
-    }
+    expectRun(runDemo(substituted(GetParam().args), true), missingDatabaseOutput(),
+              user().password);
 }
+
+const FewerArgumentsCase fewerArgumentsCases[] = {
+    {"NoArgument", {}},
+    {"PathOnly", {"$path"}},
+    {"UserAndPath", {"$user", "$path"}},
+    {"UserAndPassword", {"$user", "$password"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FewerArguments, DemoDefaultPathTest,
+                         ::testing::ValuesIn(fewerArgumentsCases), fbtest::RowName{});
 
 // ---------------------------------------------------------------------------
 // Closing wait and process list
