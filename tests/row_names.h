@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace fbtest {
 
@@ -19,6 +20,25 @@ struct RowName {
     std::string operator()(const ::testing::TestParamInfo<Row>& info) const
     {
         return info.param.name;
+    }
+};
+
+/// For rows combined with ::testing::Bool(), the null flag of their type code:
+/// the row's name, with "Nullable" after it when the flag is set.
+struct RowNameAndNullFlag {
+    template <typename Row>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Row, bool>>& info) const
+    {
+        return std::string(std::get<0>(info.param).name)
+               + (std::get<1>(info.param) ? "Nullable" : "");
+    }
+};
+
+/// For rows that are type codes: "Code" and the number, e.g. Code530.
+struct TypeCodeName {
+    std::string operator()(const ::testing::TestParamInfo<int>& info) const
+    {
+        return "Code" + std::to_string(info.param);
     }
 };
 

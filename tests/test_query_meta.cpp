@@ -6,6 +6,7 @@
 #include "column_kinds.h"
 #include "database_fixtures.h"
 #include "expect_index_rejected.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
@@ -165,7 +166,7 @@ TEST_P(QueryMetaUnsentCode, TypeCodeTheEngineDoesNotSendIsUnknown)
 const int unsentCodes[] = {SQL_D_FLOAT, SQL_D_FLOAT + 1, SQL_QUAD, SQL_QUAD + 1, 0, 32766};
 
 INSTANTIATE_TEST_SUITE_P(Codes, QueryMetaUnsentCode, ::testing::ValuesIn(unsentCodes),
-                         [](const auto& row) { return "Code" + std::to_string(row.param); });
+                         TypeCodeName{});
 
 TEST_F(QueryMeta, EveryTypeCodeIsDescribedAsItsDocumentedKind)
 {
