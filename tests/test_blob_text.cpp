@@ -16,6 +16,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -348,57 +349,74 @@ std::vector<ScriptCase> scriptCases()
     const std::string c40 = pattern(40, 'c');
     const std::string r30 = pattern(30, 'r');
     return {
-        {"nothing then end", {}, "", 0},
-        {"80 bytes then end", {{a80, 0}}, a80, 0},
-        {"80 and 80 in pieces, 40 then end",
+        {"NothingThenEnd", {}, "", 0},
+        {"Bytes80ThenEnd", {{a80, 0}}, a80, 0},
+        {"PiecesOf80And80Then40ThenEnd",
          {{a80, isc_segment}, {b80, isc_segment}, {c40, 0}},
          a80 + b80 + c40,
          0},
-        {"explicit end", {{"abc", 0}, {"", isc_segstr_eof}}, "abc", 0},
-        {"bytes reported with the end are dropped", {{"abc", 0}, {"zz", isc_segstr_eof}}, "abc", 0},
-        {"empty reads with result 0", {{"", 0}, {"", 0}, {"x", 0}}, "x", 0},
-        {"30 bytes then a failure", {{r30, 0}, {"", isc_net_read_err}}, r30, isc_net_read_err},
-        {"bytes reported with a failure are dropped",
+        {"ExplicitEnd", {{"abc", 0}, {"", isc_segstr_eof}}, "abc", 0},
+        {"BytesReportedWithTheEndAreDropped", {{"abc", 0}, {"zz", isc_segstr_eof}}, "abc", 0},
+        {"EmptyReadsWithResult0", {{"", 0}, {"", 0}, {"x", 0}}, "x", 0},
+        {"Bytes30ThenAFailure", {{r30, 0}, {"", isc_net_read_err}}, r30, isc_net_read_err},
+        {"BytesReportedWithAFailureAreDropped",
          {{r30, 0}, {"zz", isc_net_read_err}},
          r30,
          isc_net_read_err},
-        {"failure first", {{"", isc_bad_segstr_handle}}, "", isc_bad_segstr_handle},
-        {"failure inside a segment",
+        {"FailureFirst", {{"", isc_bad_segstr_handle}}, "", isc_bad_segstr_handle},
+        {"FailureInsideASegment",
          {{a80, isc_segment}, {"", isc_network_error}},
          a80,
          isc_network_error},
-        {"more than the buffer is cut to 80",
+        {"MoreThanTheBufferIsCutTo80",
          {{pattern(100), isc_segment}, {"z", 0}},
          pattern(80) + "z",
          0},
     };
 }
 
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+/// Names a row combined with ::testing::Bool(), whether the blob is opened with
+/// a made-up handle (true) or for real.
+struct RowNameAndHandle {
+    template <typename Row>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Row, bool>>& info) const
+    {
+        return std::string(std::get<0>(info.param).name)
+               + (std::get<1>(info.param) ? "OnAMadeUpHandle" : "OnARealBlob");
+    }
+};
+
+class BlobScript : public BlobRows,
+                   public ::testing::WithParamInterface<std::tuple<ScriptCase, bool>> {};
+
 // The script either stands in for a real empty blob, whose own end follows it,
 // or for a blob opened with a made-up handle.
-TEST_F(BlobRows, ScriptedReadsAreJoinedInOrder)
+TEST_P(BlobScript, ReadsAreJoinedInOrder)
 {
+    const ScriptCase& c = std::get<0>(GetParam());
+    const bool fakeOpen = std::get<1>(GetParam());
     selectStoredBlob("");
-    for (const bool fakeOpen : {false, true}) {
-        for (const auto& c : scriptCases()) {
-            SCOPED_TRACE(std::string(c.name) + (fakeOpen ? ", made-up handle" : ", real blob"));
-            const CallDeltas calls;
-            faults::scriptSegments(c.script, fakeOpen);
-            query->lastLength = -1;
-            EXPECT_EQ(query->getBlob(0), c.text);
-            EXPECT_EQ(faults::scriptedSegmentsLeft(), 0u);
-            EXPECT_EQ(query->lastLength, blobIdLength);
-            EXPECT_EQ(status()[1], c.finalCode) << fbtest::statusText(status());
-            if (c.finalCode != 0) {
-                // The release after the failed read reports elsewhere.
-                EXPECT_EQ(status()[0], isc_arg_gds);
-                EXPECT_EQ(status()[2], isc_arg_end);
-            }
-            expectReleased(calls, 1);
-            EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-        }
+    const CallDeltas calls;
+    faults::scriptSegments(c.script, fakeOpen);
+    query->lastLength = -1;
+    EXPECT_EQ(query->getBlob(0), c.text);
+    EXPECT_EQ(faults::scriptedSegmentsLeft(), 0u);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    EXPECT_EQ(status()[1], c.finalCode) << fbtest::statusText(status());
+    if (c.finalCode != 0) {
+        // The release after the failed read reports elsewhere.
+        EXPECT_EQ(status()[0], isc_arg_gds);
+        EXPECT_EQ(status()[2], isc_arg_end);
     }
+    expectReleased(calls, 1);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BlobScript,
+                         ::testing::Combine(::testing::ValuesIn(scriptCases()), ::testing::Bool()),
+                         RowNameAndHandle{});
 
 TEST_F(BlobRows, ScriptedReadsReachEveryTextGetter)
 {
@@ -444,53 +462,64 @@ void expectOperationGivesNoValue(Query& query, const FailingOperation& operation
     }
 }
 
-TEST_F(BlobRows, FailingOpenYieldsNoValue)
+void PrintTo(const FailingOperation& operation, std::ostream* out) { *out << operation.name; }
+
+class BlobFailingOpen : public BlobRows, public ::testing::WithParamInterface<FailingOperation> {};
+
+TEST_P(BlobFailingOpen, YieldsNoValue)
 {
+    const FailingOperation& operation = GetParam();
     selectStoredBlob("stored");
-    for (const auto& operation : failingOperations) {
-        SCOPED_TRACE(operation.name);
-        const CallDeltas calls;
-        faults::failCall(ClientCall::OpenBlob, isc_bad_segstr_id);
-        query->lastLength = -1;
-        expectOperationGivesNoValue(*query, operation);
-        EXPECT_EQ(faults::pendingFailures(), 0);
-        EXPECT_EQ(status()[1], isc_bad_segstr_id);
-        EXPECT_EQ(query->lastLength, blobIdLength);
-        EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
-        EXPECT_EQ(calls(ClientCall::GetSegment), 0);
-        EXPECT_EQ(calls(ClientCall::CloseBlob), 0);
-        EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-    }
+    const CallDeltas calls;
+    faults::failCall(ClientCall::OpenBlob, isc_bad_segstr_id);
+    query->lastLength = -1;
+    expectOperationGivesNoValue(*query, operation);
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    EXPECT_EQ(status()[1], isc_bad_segstr_id);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
+    EXPECT_EQ(calls(ClientCall::GetSegment), 0);
+    EXPECT_EQ(calls(ClientCall::CloseBlob), 0);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
     // Nothing is left behind: the next read is whole.
     EXPECT_EQ(query->getBlob(0), "stored");
     EXPECT_EQ(status()[1], 0);
 }
 
-TEST_F(BlobRows, FailingCloseAtTheEndYieldsNoValue)
+INSTANTIATE_TEST_SUITE_P(Operations, BlobFailingOpen, ::testing::ValuesIn(failingOperations),
+                         fbtest::RowName{});
+
+class BlobFailingClose : public BlobRows,
+                         public ::testing::WithParamInterface<std::tuple<FailingOperation, bool>> {
+};
+
+TEST_P(BlobFailingClose, AtTheEndYieldsNoValue)
 {
+    const FailingOperation& operation = std::get<0>(GetParam());
+    const bool fakeOpen = std::get<1>(GetParam());
     selectStoredBlob("stored");
-    for (const bool fakeOpen : {false, true}) {
-        for (const auto& operation : failingOperations) {
-            SCOPED_TRACE(std::string(operation.name) + (fakeOpen ? ", made-up handle" : ""));
-            const CallDeltas calls;
-            if (fakeOpen) {
-                faults::scriptSegments({{"stored", 0}}, true);
-            }
-            faults::failCall(ClientCall::CloseBlob, isc_network_error);
-            query->lastLength = -1;
-            expectOperationGivesNoValue(*query, operation);
-            EXPECT_EQ(faults::pendingFailures(), 0);
-            EXPECT_EQ(status()[1], isc_network_error);
-            EXPECT_EQ(query->lastLength, blobIdLength);
-            EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
-            // The handle the failed close kept is cancelled.
-            EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
-            EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
-        }
+    const CallDeltas calls;
+    if (fakeOpen) {
+        faults::scriptSegments({{"stored", 0}}, true);
     }
+    faults::failCall(ClientCall::CloseBlob, isc_network_error);
+    query->lastLength = -1;
+    expectOperationGivesNoValue(*query, operation);
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    EXPECT_EQ(status()[1], isc_network_error);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
+    // The handle the failed close kept is cancelled.
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
+    EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
     EXPECT_EQ(query->getBlob(0), "stored");
     EXPECT_EQ(status()[1], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, BlobFailingClose,
+                         ::testing::Combine(::testing::ValuesIn(failingOperations),
+                                            ::testing::Bool()),
+                         RowNameAndHandle{});
 
 TEST_F(BlobRows, FailedReadReleasesTheRealHandleWithoutReporting)
 {
