@@ -1,6 +1,7 @@
-// Rows per second of five ways to read the same table, on the embedded engine
-// and over TCP, and the cost of one numeric value as text, followed by the
-// library-to-raw ratios.
+// Rows per second of the ways to read the same table (the raw loop, the
+// library, and SOCI's Firebird backend when it is built in), on the embedded
+// engine and over TCP, and the cost of one numeric value as text, followed by
+// the library-to-peer ratios.
 //
 // One iteration is one full pass: execute the select, fetch every row, consume
 // every column. Wall-clock time is used, so that over TCP the server's share
@@ -10,6 +11,9 @@
 #include "raw_cursor.h"
 #include "status_text.h"
 #include "value_bench.h"
+#ifdef FBQUERY_BENCH_SOCI
+#include "soci_case.h"
+#endif
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -31,7 +35,7 @@ namespace {
 using bench::Mode;
 using bench::Table;
 
-enum class Case { RawConvert, RawReuse, RawFetch, AsString, Getters };
+enum class Case { RawConvert, RawReuse, RawFetch, AsString, Getters, Soci };
 
 const char* caseKey(Case c)
 {
@@ -41,6 +45,7 @@ const char* caseKey(Case c)
     case Case::RawFetch: return "raw_fetch";
     case Case::AsString: return "asString";
     case Case::Getters: return "getters";
+    case Case::Soci: return "soci";
     }
     return "";
 }
@@ -277,6 +282,13 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
     case Case::RawFetch: rawCase(state, *db, table, RawWork::Fetch); break;
     case Case::AsString: libraryCase(state, *db, table, false); break;
     case Case::Getters: libraryCase(state, *db, table, true); break;
+    case Case::Soci:
+#ifdef FBQUERY_BENCH_SOCI
+        if (const std::int64_t rows = bench::sociCase(state, *db, mode, table); rows >= 0) {
+            finish(state, rows);
+        }
+#endif
+        break;
     }
 }
 
@@ -363,7 +375,11 @@ std::string nameOf(Mode mode, Table table, Case c)
 }
 
 constexpr Case allCases[]
-    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Getters};
+    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Getters,
+#ifdef FBQUERY_BENCH_SOCI
+       Case::Soci
+#endif
+};
 
 void registerAll()
 {
@@ -432,11 +448,13 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
     }
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
-            // 3/1 and 4/1, then 3 against the loop that hands nothing out.
+            // 3/1 and 4/1, then 3 against the loop that hands nothing out and
+            // against SOCI (printed only when both cases ran).
             const std::tuple<Case, Case, const char*> ratios[]
                 = {{Case::AsString, Case::RawConvert, "asString/raw_convert"},
                    {Case::Getters, Case::RawConvert, "getters/raw_convert"},
-                   {Case::AsString, Case::RawReuse, "asString/raw_reuse"}};
+                   {Case::AsString, Case::RawReuse, "asString/raw_reuse"},
+                   {Case::AsString, Case::Soci, "asString/soci"}};
             for (const auto& [library, raw, label] : ratios) {
                 Rates of;
                 Rates against;
@@ -471,6 +489,10 @@ int main(int argc, char** argv)
     CollectingReporter reporter;
     const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+#ifdef FBQUERY_BENCH_SOCI
+    // SOCI's own attachments would keep the databases from being dropped.
+    bench::endSociSessions();
+#endif
     bench::dropFixtures();
     std::fflush(stdout);
     printSummary(reporter, values);
