@@ -226,7 +226,6 @@ private:
     bool fetchDeliveredRow();
     XSQLVAR* columnAt(int index);
     std::string textOf(XSQLVAR* column);
-    std::string numberText(XSQLVAR* column);
     template <typename Result>
     Result numberOf(XSQLVAR* column);
 };
