@@ -446,6 +446,20 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
                         value.column.c_str(), library.best / raw.best, library.median / raw.median);
         }
     }
+    // Against the shortest form the target is one of cost: asString's time per
+    // value over that of to_chars shortest plus one string.
+    for (const bench::ValueCase& value : values) {
+        Rates shortest;
+        Rates library;
+        if (!value.shortest.empty() && reporter.rates(value.shortest, shortest)
+            && reporter.rates(value.asString, library) && library.best > 0.0
+            && library.median > 0.0) {
+            std::printf("cost value asString/(to_chars shortest+string) [%s]: %.2f (medians %.2f;"
+                        " target at most 1.50)\n",
+                        value.column.c_str(), shortest.best / library.best,
+                        shortest.median / library.median);
+        }
+    }
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
             // 3/1 and 4/1, then 3 against the loop that hands nothing out and
