@@ -128,6 +128,21 @@ std::unique_ptr<Query> fetchedColumn(Database& db, const NumericColumn& column, 
     return query;
 }
 
+/// The timed loop: one string per iteration from text(), inlined. Each
+/// string's bytes are handed to the optimiser as used, so that no side's
+/// allocation can be elided. Returns the characters seen.
+template <typename Text>
+std::size_t timedTexts(benchmark::State& state, Text text)
+{
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        const std::string value = text();
+        benchmark::DoNotOptimize(value.data());
+        chars += value.size();
+    }
+    return chars;
+}
+
 void valueCase(benchmark::State& state, const NumericColumn& column, Way way)
 {
     std::string error;
@@ -138,33 +153,21 @@ void valueCase(benchmark::State& state, const NumericColumn& column, Way way)
         return;
     }
     XSQLVAR* const entry = &query->sqlda->sqlvar[0];
+    // The hand-written sides read the slot afresh each time, as asString does.
     std::size_t chars = 0;
-    // Each string's bytes are handed to the optimiser as used, so that no
-    // side's allocation can be elided; the hand-written sides read the slot
-    // afresh each time, as asString does.
     switch (way) {
-    case Way::AsString:
-        for (auto _ : state) {
-            const std::string text = query->asString(0);
-            benchmark::DoNotOptimize(text.data());
-            chars += text.size();
-        }
-        break;
+    case Way::AsString: chars = timedTexts(state, [&query] { return query->asString(0); }); break;
     case Way::ToChars:
-        for (auto _ : state) {
+        chars = timedTexts(state, [entry] {
             benchmark::DoNotOptimize(entry->sqldata);
-            const std::string text = toCharsText(*entry);
-            benchmark::DoNotOptimize(text.data());
-            chars += text.size();
-        }
+            return toCharsText(*entry);
+        });
         break;
     case Way::Shortest:
-        for (auto _ : state) {
+        chars = timedTexts(state, [entry] {
             benchmark::DoNotOptimize(entry->sqldata);
-            const std::string text = shortestText(*entry);
-            benchmark::DoNotOptimize(text.data());
-            chars += text.size();
-        }
+            return shortestText(*entry);
+        });
         break;
     }
     benchmark::DoNotOptimize(chars);
