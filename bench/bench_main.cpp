@@ -356,10 +356,14 @@ public:
         return false;
     }
 
-    std::size_t runsOf(const std::string& name) const
+    /// Runs of the case run most often: the repetitions, whichever cases a filter kept.
+    std::size_t mostRuns() const
     {
-        const auto s = samples.find(name);
-        return s == samples.end() ? 0 : s->second.size();
+        std::size_t most = 0;
+        for (const auto& entry : samples) {
+            most = std::max(most, entry.second.size());
+        }
+        return most;
     }
 
     bool failed = false;
@@ -427,7 +431,7 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
 /// machine; the ratio of the medians follows in parentheses.
 void printSummary(const CollectingReporter& reporter, const std::vector<bench::ValueCase>& values)
 {
-    const std::size_t runs = reporter.runsOf(nameOf(Mode::Embedded, Table::Blob, Case::RawConvert));
+    const std::size_t runs = reporter.mostRuns();
     if (runs > 1) {
         printTable(reporter, "rows/s, median", &Rates::median);
         printTable(reporter, ("rows/s, best of " + std::to_string(runs)).c_str(), &Rates::best);
