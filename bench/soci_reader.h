@@ -42,6 +42,7 @@ public:
     int columns() const { return columns_; }
     /// Column i of the fetched row as text; empty for NULL.
     const std::string& text(int i) const { return texts_[static_cast<std::size_t>(i)]; }
+    /// What column i's text stands for, in the fixture's column order.
     static SociValue valueOf(int i);
     const std::string& error() const { return error_; }
 
