@@ -235,6 +235,9 @@ TEST_F(BlobRows, EachBlobColumnIsReadOnEveryCall)
     selectRow("select B1, B2 from TWO");
     EXPECT_EQ(query->getBlob(0), "first");
     EXPECT_EQ(query->getBlob(1), "second");
+    // The getters hand their text out and keep none; rawValue fills the storage.
+    EXPECT_EQ(query->convertedText, "");
+    query->rawValue(&query->sqlda->sqlvar[1]);
     EXPECT_EQ(query->convertedText, "second");
     const CallDeltas calls;
     EXPECT_EQ(query->getBlob(0), "first");

@@ -173,8 +173,9 @@ public:
     /// @}
     /// @name Getters
     /// Text getters throw std::logic_error("attempt to create string with null
-    /// pointer") when the column yields no value. Numeric getters return the
-    /// column's numeric value converted to their type, 0 for other kinds.
+    /// pointer") when the column yields no value; on a blob they read into the
+    /// string they return and leave the conversion storage. Numeric getters
+    /// return the column's numeric value converted to their type, 0 for other kinds.
     /// @{
 
     std::string getText(int index);
@@ -228,4 +229,16 @@ private:
     std::string textOf(XSQLVAR* column);
     template <typename Result>
     Result numberOf(XSQLVAR* column);
+
+    /// Which of a blob's bytes readBlob() keeps.
+    enum class BlobBytes { All, UpToFirstZero };
+    /// How far readBlob() got: to the end, to a failed read, or not past the open
+    /// or the close.
+    enum class BlobRead { Whole, CutShort, Unreadable };
+    /// Appends the blob's bytes to text in 80-byte segment reads, reporting into
+    /// the status vector; the one reading behind blobText() and the getters.
+    BlobRead readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes);
+    /// A blob's text up to its first zero byte, read straight into the string
+    /// handed out (the text getters' and asString()'s blob case).
+    std::string blobString(XSQLVAR* column);
 };

@@ -109,11 +109,6 @@ template <typename Integer>
     case ValueKind::Timestamp: query.timestampText(column); return query.convertedText;
     case ValueKind::Date: query.dateText(column); return query.convertedText;
     case ValueKind::Time: query.timeText(column); return query.convertedText;
-    case ValueKind::Blob:
-        if (query.blobText(column) == nullptr) {
-            throw std::logic_error(noValueMessage);
-        }
-        return textUpToZero(query.convertedText.data(), query.convertedText.size());
     case ValueKind::Short: return integerString(readSlot<ISC_SHORT>(slot));
     case ValueKind::Long: return integerString(readSlot<ISC_LONG>(slot));
     case ValueKind::Int64: return integerString(readSlot<ISC_INT64>(slot));
@@ -125,6 +120,8 @@ template <typename Integer>
         return floatingString(scaled(readSlot<ISC_INT64>(slot), column->sqlscale));
     case ValueKind::Float: return floatingString(readSlot<float>(slot));
     case ValueKind::Double: return floatingString(readSlot<double>(slot));
+    // Blobs are read by Query::blobString(), which the callers dispatch to.
+    case ValueKind::Blob:
     case ValueKind::Array:
     case ValueKind::Unknown: break;
     }
@@ -219,7 +216,18 @@ std::string Query::textOf(XSQLVAR* column)
     if (readThroughRawValue(kind)) {
         rawValue(column);
     }
-    return textOfKind(*this, column, kind);
+    return kind == ValueKind::Blob ? blobString(column) : textOfKind(*this, column, kind);
+}
+
+std::string Query::blobString(XSQLVAR* column)
+{
+    lastLength = column->sqllen;
+    // Read straight into the string handed out: no second copy, none kept.
+    std::string text;
+    if (readBlob(column, text, BlobBytes::UpToFirstZero) == BlobRead::Unreadable) {
+        throw std::logic_error(noValueMessage);
+    }
+    return text;
 }
 
 std::string Query::getText(int index) { return textOf(columnAt(index)); }
@@ -239,5 +247,6 @@ int Query::getArray(int index) { return numberOf<int>(columnAt(index)); }
 std::string Query::asString(int index)
 {
     XSQLVAR* const column = columnAt(index);
-    return textOfKind(*this, column, query_internal::valueKindOf(*column));
+    const ValueKind kind = query_internal::valueKindOf(*column);
+    return kind == ValueKind::Blob ? blobString(column) : textOfKind(*this, column, kind);
 }

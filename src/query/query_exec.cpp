@@ -11,7 +11,9 @@
 //               | realloc when it needs entries  |                              | frees nothing it did not take
 // row buffer    | first execute() laying out a   | destructor: free             | not laid out; execute()
 //               | row: calloc                    |                              | reports isc_virmemexh
-// blob handle   | blobText() open                | blobText() before returning  | released with a scratch vector
+// blob handle   | readBlob() open                | readBlob() before returning  | released with a scratch vector
+// blob chunks   | readBlob() past 64 KiB: mmap   | readBlob(): munmap each as   | unmapped as the exception
+//               |                                | it is appended               | leaves readBlob()
 //
 // A statement that delivers its row at execute commits its work with a commit
 // retaining: the transaction stays open, as after a select.
