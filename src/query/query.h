@@ -7,6 +7,7 @@
 
 #include <ibase.h>
 
+#include <optional>
 #include <string>
 
 class Database;
@@ -137,6 +138,9 @@ public:
     /// Width of the column's text in characters.
     int displaySize(int index);
     std::string columnName(int index);
+    /// The column's alias ("select count(*) as n" gives "N"), or its name when
+    /// the descriptor has none.
+    std::string columnLabel(int index);
 
     /// @}
     /// @name Values
@@ -198,6 +202,34 @@ public:
     /// Any supported column as text: numbers in base 10 (scaled and floating
     /// values with 21 significant digits), the rest as getVarchar() gives it.
     std::string asString(int index);
+
+    /// @}
+    /// @name What the row really holds
+    /// None of these touches lastLength or the conversion storage.
+    /// @{
+
+    /// True when the column may be NULL and the current row's value is NULL.
+    bool isNull(int index);
+
+    /**
+     * @brief The value as lossless text; std::nullopt for NULL.
+     *
+     * CHAR: every byte, trailing blanks included; VARCHAR: exactly its length;
+     * blobs: every byte (zero bytes are kept in all three). Integers in base 10;
+     * scaled ones exactly, with -scale digits after the point ("0.10"). FLOAT
+     * (as a float) and DOUBLE PRECISION: the shortest text that reads back to
+     * the same value ("0.1", "1e+300", "-0"), and "inf", "-inf", "nan". DATE
+     * "YYYY-MM-DD", TIME "HH:MM:SS.ffff", TIMESTAMP "YYYY-MM-DD HH:MM:SS.ffff".
+     * BOOLEAN "true" / "false".
+     * @throws std::logic_error naming the type code for arrays and kinds it cannot
+     *         read; std::runtime_error when a blob cannot be read to its end (the
+     *         status vector says why).
+     */
+    std::optional<std::string> text(int index);
+
+    /// A BOOLEAN column's value; on a numeric column, whether it is non-zero;
+    /// false for NULL and for other kinds.
+    bool getBoolean(int index);
 
     /// @}
 
