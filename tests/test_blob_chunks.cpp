@@ -1,7 +1,8 @@
 // Blobs larger than the part read straight into the text: their bytes pass
 // through chunks and are joined at the end. Real blobs around the chunk size,
 // zero bytes on either side of a chunk boundary, scripted reads that cross it
-// or fail past it, and the getters keeping no copy of what they hand out.
+// or fail past it, and the getters and text() keeping no copy of what they
+// hand out.
 #include "attachment.h"
 #include "client_faults.h"
 #include "fixture.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,17 @@ TEST_F(LargeBlobRows, EveryReadingGivesItsBytesWithTheSameCalls)
             EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
             EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
             EXPECT_EQ(status()[1], 0) << fbtest::statusText(status());
+        }
+        // text() hands out every byte, zero bytes included, and keeps none.
+        {
+            query->convertedText = "left alone";
+            const CallDeltas calls;
+            const std::optional<std::string> text = query->text(0);
+            ASSERT_TRUE(text.has_value());
+            EXPECT_EQ(text->size(), blob.bytes.size());
+            EXPECT_TRUE(*text == blob.bytes) << "the bytes differ";
+            EXPECT_EQ(query->convertedText, "left alone");
+            EXPECT_EQ(calls(ClientCall::GetSegment), reads);
         }
         // rawValue keeps every byte in the conversion storage.
         const CallDeltas calls;
