@@ -53,12 +53,14 @@ struct Session {
 
 }  // namespace
 
-ScratchDatabase::ScratchDatabase(std::string location, Credentials owner)
+ScratchDatabase::ScratchDatabase(std::string location, Credentials owner,
+                                 const std::string& characterSet)
     : location_(std::move(location)), owner_(std::move(owner))
 {
     const faults::Untracked untracked;
     removeFile(localFile(location_));
-    if (!support::createDatabase(location_, owner_.user, owner_.password, pageSize, error_)) {
+    if (!support::createDatabase(location_, owner_.user, owner_.password, pageSize, error_,
+                                 characterSet)) {
         ADD_FAILURE() << error_;
         return;
     }

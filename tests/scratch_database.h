@@ -26,9 +26,11 @@ namespace fbtest {
 class ScratchDatabase {
 public:
     /// Creates a database at `location`, owned by `owner`, whose credentials the
-    /// helpers then use. In embedded mode the owner may be any name (the engine
-    /// checks no password); connect as the owner or SYSDBA afterwards.
-    ScratchDatabase(std::string location, Credentials owner);
+    /// helpers then use, with `characterSet` as its default character set. In
+    /// embedded mode the owner may be any name (the engine checks no password);
+    /// connect as the owner or SYSDBA afterwards.
+    ScratchDatabase(std::string location, Credentials owner,
+                    const std::string& characterSet = "NONE");
     /// Creates a uniquely named database owned by credentials().user.
     ScratchDatabase();
     /// Drops the database even if the test failed, and removes the file.
