@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -35,7 +36,7 @@ namespace {
 using bench::Mode;
 using bench::Table;
 
-enum class Case { RawConvert, RawReuse, RawFetch, AsString, Getters, Soci };
+enum class Case { RawConvert, RawReuse, RawFetch, AsString, Text, Getters, Soci };
 
 const char* caseKey(Case c)
 {
@@ -44,6 +45,7 @@ const char* caseKey(Case c)
     case Case::RawReuse: return "raw_reuse";
     case Case::RawFetch: return "raw_fetch";
     case Case::AsString: return "asString";
+    case Case::Text: return "text";
     case Case::Getters: return "getters";
     case Case::Soci: return "soci";
     }
@@ -177,8 +179,16 @@ bool sameText(Database& db, Table table, std::string& error)
     return ok;
 }
 
-/// Cases 3 and 4: Query::fetch with asString, or with each column's typed getter.
-void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
+/// What the library's loop does with each column.
+enum class LibraryWork {
+    AsString,  ///< asString
+    Text,      ///< text(): the lossless text
+    Getters,   ///< the typed getter of the column's kind
+};
+
+/// Cases 3 and 4, and text: Query::fetch with asString, text() or each column's
+/// typed getter.
+void libraryCase(benchmark::State& state, Database& db, Table table, LibraryWork work)
 {
     const long expected = bench::fixtureRows();
     const std::string sql = bench::selectAll(table);
@@ -201,7 +211,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
         const std::vector<Getter> getters = gettersFor(*query);
         long passRows = 0;
         try {
-            if (typed) {
+            if (work == LibraryWork::Getters) {
                 while (query->fetch()) {
                     for (int i = 0; i < columns; ++i) {
                         switch (getters[static_cast<std::size_t>(i)]) {
@@ -212,6 +222,15 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
                         case Getter::Int64: integers += query->getInt64(i); break;
                         case Getter::Float: reals += static_cast<double>(query->getFloat(i)); break;
                         case Getter::Double: reals += query->getDouble(i); break;
+                        }
+                    }
+                    ++passRows;
+                }
+            } else if (work == LibraryWork::Text) {
+                while (query->fetch()) {
+                    for (int i = 0; i < columns; ++i) {
+                        if (const std::optional<std::string> text = query->text(i)) {
+                            chars += text->size();
                         }
                     }
                     ++passRows;
@@ -280,8 +299,9 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
     case Case::RawConvert: rawCase(state, *db, table, RawWork::Convert); break;
     case Case::RawReuse: rawCase(state, *db, table, RawWork::ConvertInPlace); break;
     case Case::RawFetch: rawCase(state, *db, table, RawWork::Fetch); break;
-    case Case::AsString: libraryCase(state, *db, table, false); break;
-    case Case::Getters: libraryCase(state, *db, table, true); break;
+    case Case::AsString: libraryCase(state, *db, table, LibraryWork::AsString); break;
+    case Case::Text: libraryCase(state, *db, table, LibraryWork::Text); break;
+    case Case::Getters: libraryCase(state, *db, table, LibraryWork::Getters); break;
     case Case::Soci:
 #ifdef FBQUERY_BENCH_SOCI
         if (const std::int64_t rows = bench::sociCase(state, *db, mode, table); rows >= 0) {
@@ -379,7 +399,7 @@ std::string nameOf(Mode mode, Table table, Case c)
 }
 
 constexpr Case allCases[]
-    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Getters,
+    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Text, Case::Getters,
 #ifdef FBQUERY_BENCH_SOCI
        Case::Soci
 #endif
@@ -467,12 +487,15 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
             // 3/1 and 4/1, then 3 against the loop that hands nothing out and
-            // against SOCI (printed only when both cases ran).
+            // against SOCI (printed only when both cases ran), then text()
+            // against asString and the raw loop.
             const std::tuple<Case, Case, const char*> ratios[]
                 = {{Case::AsString, Case::RawConvert, "asString/raw_convert"},
                    {Case::Getters, Case::RawConvert, "getters/raw_convert"},
                    {Case::AsString, Case::RawReuse, "asString/raw_reuse"},
-                   {Case::AsString, Case::Soci, "asString/soci"}};
+                   {Case::AsString, Case::Soci, "asString/soci"},
+                   {Case::Text, Case::AsString, "text/asString"},
+                   {Case::Text, Case::RawConvert, "text/raw_convert"}};
             for (const auto& [library, raw, label] : ratios) {
                 Rates of;
                 Rates against;

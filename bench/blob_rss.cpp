@@ -126,6 +126,9 @@ long long readWith(Query& query, const std::string& call)
     if (call == "asString") {
         return static_cast<long long>(query.asString(0).size());
     }
+    if (call == "text") {
+        return static_cast<long long>(query.text(0).value().size());
+    }
     if (call == "rawValue") {
         query.rawValue(&query.sqlda->sqlvar[0]);
         return static_cast<long long>(query.convertedText.size());

@@ -24,7 +24,7 @@ cmake --build "$build" --parallel "$(nproc)" >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-cases=(raw_convert raw_reuse asString getters)
+cases=(raw_convert raw_reuse asString text getters)
 # Listing needs no database; it still prints the case names when it exits non-zero.
 if "$build/bench/fbquery-bench" --benchmark_list_tests=true --benchmark_filter='^soci/' 2>/dev/null |
     grep -q '^soci/'; then
@@ -93,5 +93,7 @@ for mode in embedded tcp; do
         ratio getters/raw_convert raw_convert getters "$table" "$mode"
         ratio asString/raw_reuse raw_reuse asString "$table" "$mode"
         ratio asString/soci soci asString "$table" "$mode"
+        ratio text/asString asString text "$table" "$mode"
+        ratio text/raw_convert raw_convert text "$table" "$mode"
     done
 done
