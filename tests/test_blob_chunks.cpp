@@ -3,9 +3,9 @@
 // zero bytes on either side of a chunk boundary, scripted reads that cross it
 // or fail past it, and the getters and text() keeping no copy of what they
 // hand out.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 
 #include "query/query.h"
 

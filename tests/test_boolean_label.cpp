@@ -1,8 +1,8 @@
 // getBoolean over BOOLEAN, numeric and other columns, what the other calls
 // make of a BOOLEAN column, and columnLabel beside columnName.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "query_operations.h"
 
 #include "query/query.h"

@@ -3,8 +3,11 @@
 // and read through UTF8, WIN1252 and ISO8859_1 columns of a UTF8 database.
 #include "attachment.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "committed_scalar.h"
+#include "database_fixtures.h"
 #include "parameter_block.h"
+#include "scratch_database.h"
+#include "test_target.h"
 
 #include "connection/database.h"
 #include "query/query.h"

@@ -4,7 +4,8 @@
 // change the status vector.
 #include "attachment.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "test_target.h"
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -137,6 +138,13 @@ TEST_F(ErrorTexts, FailuresTheLibraryReportsItself)
     texts = textsOf(session.database());
     EXPECT_EQ(texts.error, "the query is already bound");
     EXPECT_EQ(texts.state, "HY000");
+
+    ASSERT_TRUE(query.execute(std::string("delete from T\0 where ID = 1", 27)));
+    ASSERT_EQ(status()[1], isc_dsql_error);
+    texts = textsOf(session.database());
+    EXPECT_EQ(texts.error, "Dynamic SQL Error\nSQL error code = -104\n"
+                           "Token unknown - line 1, column 14\n\\0");
+    EXPECT_EQ(texts.state, "42000");
 
     Database db{};
     ASSERT_TRUE(db.connect(std::string(32, 'U').c_str(), "", path().c_str()));

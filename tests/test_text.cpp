@@ -2,10 +2,10 @@
 // returns: the text of each value, NULL beside it, the round trip of the
 // text through the server's CAST (on the client for FLOAT and DOUBLE), and
 // values with zero bytes compared byte for byte.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
 #include "database_admin.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "sql_literal.h"
 
 #include "query/query.h"
