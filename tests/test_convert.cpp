@@ -191,6 +191,11 @@ struct ColumnCase {
 const ColumnCase columnCases[] = {
     {"C5", "char(5) character set none not null", "'ab'", ColumnType::Text, 0, 5, "ab   ", {}},
     {"C3Z", "char(3) character set octets", "'a'", ColumnType::Text, 0, 3, "a", {}},
+    // Widths count bytes: four per character of UTF8, whose padding fills them all.
+    {"CU", "char(10) character set utf8", "'\xc3\xa4" "b'", ColumnType::Text, 0, 40,
+     "\xc3\xa4" "b                                     ", {}},
+    {"VU", "varchar(10) character set utf8", "'\xc3\xa4" "b'", ColumnType::Varchar, 0, 40,
+     "\xc3\xa4" "b", {}},
     {"V8", "varchar(8) character set none not null", "'xyz'", ColumnType::Varchar, 0, 8, "xyz", {}},
     {"VE", "varchar(8) character set none", "''", ColumnType::Varchar, 0, 8, "", {}},
     {"VF", "varchar(8) character set none", "'abcdefgh'", ColumnType::Varchar, 0, 8, "abcdefgh", {}},
@@ -211,6 +216,10 @@ const ColumnCase columnCases[] = {
     {"N41", "numeric(4,1)", "0.5", ColumnType::Short, -1, 5, "0.5", {0, 0, 0, 0.5f, 0.5}},
     {"N44", "numeric(4,4)", "-0.1234", ColumnType::Short, -4, 2, "-0.123399999999999995803",
      {0, 0, 0, static_cast<float>(-0.1234), -0.1234}},
+    // A width shorter than the text: 21 less the 18 decimal places.
+    {"N1818", "numeric(18,18)", "0.123456789012345678", ColumnType::Int64, -18, 3,
+     "0.123456789012345649614",
+     {0, 0, 0, static_cast<float>(0.123456789012345649614), 0.123456789012345649614}},
     {"N92", "numeric(9,2)", "-1.25", ColumnType::Long, -2, 9, "-1.25", {-1, -1, -1, -1.25f, -1.25}},
     {"N92B", "numeric(9,2)", "1.07", ColumnType::Long, -2, 9, "1.06999999999999984013",
      {1, 1, 1, static_cast<float>(1.0699999999999998), 1.0699999999999998}},
@@ -235,6 +244,8 @@ const ColumnCase columnCases[] = {
     {"TS", "timestamp", "'2010-12-25 14:05:09'", ColumnType::Timestamp, 0, 24,
      "25/12/2010 14:5:9", {}},
     {"BL", "blob sub_type text", "'hello'", ColumnType::Blob, 0, 8, "hello", {}},
+    // The text ends at the first zero byte.
+    {"BLZ", "blob sub_type text", "x'610062'", ColumnType::Blob, 0, 8, "a", {}},
 };
 // clang-format on
 constexpr int columnCaseCount = static_cast<int>(std::size(columnCases));
