@@ -3,7 +3,10 @@
 // sees the others' grow, and afterwards the tables hold everyone's. Also built
 // and run under ThreadSanitizer (build-tsan/, tests/tsan.supp).
 #include "attachment.h"
-#include "fixture.h"
+#include "client_faults.h"
+#include "committed_scalar.h"
+#include "database_fixtures.h"
+#include "scratch_database.h"
 
 #include "connection/database.h"
 #include "query/query.h"
