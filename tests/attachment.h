@@ -31,8 +31,8 @@ public:
     ~Attachment() { finish(); }
 
     /// Drops each query's statement and rolls back what it left open, destroys
-    /// the queries and detaches. The library leaves transactions open and statements
-    /// allocated; either would keep the test database from being dropped, so a
+    /// the queries and detaches, outside the seam. A destroyed Query would commit
+    /// instead, through the seam, into the counts of the test that just ended; a
     /// fixture calls this before its database goes.
     void finish()
     {
