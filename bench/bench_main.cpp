@@ -1,6 +1,7 @@
-// Rows per second of five ways to read the same table, on the embedded engine
-// and over TCP, and the cost of one numeric value as text, followed by the
-// library-to-raw ratios.
+// Rows per second of the ways to read the same table (the raw loop, the
+// library, and SOCI's Firebird backend when it is built in), on the embedded
+// engine and over TCP, and the cost of one numeric value as text, followed by
+// the library-to-peer ratios.
 //
 // One iteration is one full pass: execute the select, fetch every row, consume
 // every column. Wall-clock time is used, so that over TCP the server's share
@@ -10,6 +11,9 @@
 #include "raw_cursor.h"
 #include "status_text.h"
 #include "value_bench.h"
+#ifdef FBQUERY_BENCH_SOCI
+#include "soci_case.h"
+#endif
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -31,7 +36,7 @@ namespace {
 using bench::Mode;
 using bench::Table;
 
-enum class Case { RawConvert, RawReuse, RawFetch, AsString, Getters };
+enum class Case { RawConvert, RawReuse, RawFetch, AsString, Text, Getters, Soci };
 
 const char* caseKey(Case c)
 {
@@ -40,7 +45,9 @@ const char* caseKey(Case c)
     case Case::RawReuse: return "raw_reuse";
     case Case::RawFetch: return "raw_fetch";
     case Case::AsString: return "asString";
+    case Case::Text: return "text";
     case Case::Getters: return "getters";
+    case Case::Soci: return "soci";
     }
     return "";
 }
@@ -172,8 +179,16 @@ bool sameText(Database& db, Table table, std::string& error)
     return ok;
 }
 
-/// Cases 3 and 4: Query::fetch with asString, or with each column's typed getter.
-void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
+/// What the library's loop does with each column.
+enum class LibraryWork {
+    AsString,  ///< asString
+    Text,      ///< text(): the lossless text
+    Getters,   ///< the typed getter of the column's kind
+};
+
+/// Cases 3 and 4, and text: Query::fetch with asString, text() or each column's
+/// typed getter.
+void libraryCase(benchmark::State& state, Database& db, Table table, LibraryWork work)
 {
     const long expected = bench::fixtureRows();
     const std::string sql = bench::selectAll(table);
@@ -196,7 +211,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
         const std::vector<Getter> getters = gettersFor(*query);
         long passRows = 0;
         try {
-            if (typed) {
+            if (work == LibraryWork::Getters) {
                 while (query->fetch()) {
                     for (int i = 0; i < columns; ++i) {
                         switch (getters[static_cast<std::size_t>(i)]) {
@@ -207,6 +222,15 @@ void libraryCase(benchmark::State& state, Database& db, Table table, bool typed)
                         case Getter::Int64: integers += query->getInt64(i); break;
                         case Getter::Float: reals += static_cast<double>(query->getFloat(i)); break;
                         case Getter::Double: reals += query->getDouble(i); break;
+                        }
+                    }
+                    ++passRows;
+                }
+            } else if (work == LibraryWork::Text) {
+                while (query->fetch()) {
+                    for (int i = 0; i < columns; ++i) {
+                        if (const std::optional<std::string> text = query->text(i)) {
+                            chars += text->size();
                         }
                     }
                     ++passRows;
@@ -275,8 +299,16 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
     case Case::RawConvert: rawCase(state, *db, table, RawWork::Convert); break;
     case Case::RawReuse: rawCase(state, *db, table, RawWork::ConvertInPlace); break;
     case Case::RawFetch: rawCase(state, *db, table, RawWork::Fetch); break;
-    case Case::AsString: libraryCase(state, *db, table, false); break;
-    case Case::Getters: libraryCase(state, *db, table, true); break;
+    case Case::AsString: libraryCase(state, *db, table, LibraryWork::AsString); break;
+    case Case::Text: libraryCase(state, *db, table, LibraryWork::Text); break;
+    case Case::Getters: libraryCase(state, *db, table, LibraryWork::Getters); break;
+    case Case::Soci:
+#ifdef FBQUERY_BENCH_SOCI
+        if (const std::int64_t rows = bench::sociCase(state, *db, mode, table); rows >= 0) {
+            finish(state, rows);
+        }
+#endif
+        break;
     }
 }
 
@@ -344,10 +376,14 @@ public:
         return false;
     }
 
-    std::size_t runsOf(const std::string& name) const
+    /// Runs of the case run most often: the repetitions, whichever cases a filter kept.
+    std::size_t mostRuns() const
     {
-        const auto s = samples.find(name);
-        return s == samples.end() ? 0 : s->second.size();
+        std::size_t most = 0;
+        for (const auto& entry : samples) {
+            most = std::max(most, entry.second.size());
+        }
+        return most;
     }
 
     bool failed = false;
@@ -363,7 +399,11 @@ std::string nameOf(Mode mode, Table table, Case c)
 }
 
 constexpr Case allCases[]
-    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Getters};
+    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Text, Case::Getters,
+#ifdef FBQUERY_BENCH_SOCI
+       Case::Soci
+#endif
+};
 
 void registerAll()
 {
@@ -411,7 +451,7 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
 /// machine; the ratio of the medians follows in parentheses.
 void printSummary(const CollectingReporter& reporter, const std::vector<bench::ValueCase>& values)
 {
-    const std::size_t runs = reporter.runsOf(nameOf(Mode::Embedded, Table::Blob, Case::RawConvert));
+    const std::size_t runs = reporter.mostRuns();
     if (runs > 1) {
         printTable(reporter, "rows/s, median", &Rates::median);
         printTable(reporter, ("rows/s, best of " + std::to_string(runs)).c_str(), &Rates::best);
@@ -430,13 +470,32 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
                         value.column.c_str(), library.best / raw.best, library.median / raw.median);
         }
     }
+    // Against the shortest form the target is one of cost: asString's time per
+    // value over that of to_chars shortest plus one string.
+    for (const bench::ValueCase& value : values) {
+        Rates shortest;
+        Rates library;
+        if (!value.shortest.empty() && reporter.rates(value.shortest, shortest)
+            && reporter.rates(value.asString, library) && library.best > 0.0
+            && library.median > 0.0) {
+            std::printf("cost value asString/(to_chars shortest+string) [%s]: %.2f (medians %.2f;"
+                        " target at most 1.50)\n",
+                        value.column.c_str(), shortest.best / library.best,
+                        shortest.median / library.median);
+        }
+    }
     for (Mode mode : {Mode::Embedded, Mode::Tcp}) {
         for (Table table : {Table::Blob, Table::Plain}) {
-            // 3/1 and 4/1, then 3 against the loop that hands nothing out.
+            // 3/1 and 4/1, then 3 against the loop that hands nothing out and
+            // against SOCI (printed only when both cases ran), then text()
+            // against asString and the raw loop.
             const std::tuple<Case, Case, const char*> ratios[]
                 = {{Case::AsString, Case::RawConvert, "asString/raw_convert"},
                    {Case::Getters, Case::RawConvert, "getters/raw_convert"},
-                   {Case::AsString, Case::RawReuse, "asString/raw_reuse"}};
+                   {Case::AsString, Case::RawReuse, "asString/raw_reuse"},
+                   {Case::AsString, Case::Soci, "asString/soci"},
+                   {Case::Text, Case::AsString, "text/asString"},
+                   {Case::Text, Case::RawConvert, "text/raw_convert"}};
             for (const auto& [library, raw, label] : ratios) {
                 Rates of;
                 Rates against;
@@ -471,6 +530,10 @@ int main(int argc, char** argv)
     CollectingReporter reporter;
     const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+#ifdef FBQUERY_BENCH_SOCI
+    // SOCI's own attachments would keep the databases from being dropped.
+    bench::endSociSessions();
+#endif
     bench::dropFixtures();
     std::fflush(stdout);
     printSummary(reporter, values);

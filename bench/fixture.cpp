@@ -75,7 +75,7 @@ const char* const rowValues = "'name ' || :i || ' ' || mod(:i * 7919, 100003),"
 struct ModeState {
     bool tried = false;
     std::string error;
-    std::string path;  // as attached: a file path or "host:/path"
+    FixtureLogin login;  // path as attached: a file path or "host:/path"
     Database db{};
 };
 
@@ -111,12 +111,13 @@ std::string fillStatement(long rows)
 bool makeFixture(Mode mode, ModeState& state, std::string& error)
 {
     Environment& env = environment();
-    std::string user;
-    std::string password;
+    std::string& user = state.login.user;
+    std::string& password = state.login.password;
+    std::string& path = state.login.path;
     if (mode == Mode::Embedded) {
         // The embedded engine trusts the name; the owner may send connect()'s sweep item.
         user = "SYSDBA";
-        state.path = (env.folder / "embedded.fdb").string();
+        path = (env.folder / "embedded.fdb").string();
     } else {
         const std::filesystem::path serverFolder = env.folder / "server";
         std::error_code ec;
@@ -130,17 +131,17 @@ bool makeFixture(Mode mode, ModeState& state, std::string& error)
         if (!support::readSysdbaPassword(support::passwordFile(), password, error)) {
             return false;
         }
-        state.path = support::serverHost() + ":" + (serverFolder / "server.fdb").string();
+        path = support::serverHost() + ":" + (serverFolder / "server.fdb").string();
     }
-    if (!support::createDatabase(state.path, user, password, pageSize, error)) {
+    if (!support::createDatabase(path, user, password, pageSize, error)) {
         return false;
     }
-    if (state.db.connect(user.c_str(), password.c_str(), state.path.c_str())) {
-        error = "attach " + state.path + ": " + support::statusText(state.db.statusVector);
+    if (state.db.connect(user.c_str(), password.c_str(), path.c_str())) {
+        error = "attach " + path + ": " + support::statusText(state.db.statusVector);
         return false;
     }
     const long rows = fixtureRows();
-    std::fprintf(stderr, "fixture: filling %s with 2 x %ld rows\n", state.path.c_str(), rows);
+    std::fprintf(stderr, "fixture: filling %s with 2 x %ld rows\n", path.c_str(), rows);
     std::string plain;
     std::string blob;
     return tableDefinitions(plain, blob, error)
@@ -208,13 +209,15 @@ Database* fixtureDatabase(Mode mode, std::string& error)
     return &state.db;
 }
 
+const FixtureLogin& fixtureLogin(Mode mode) { return stateOf(mode).login; }
+
 void dropFixtures()
 {
     Environment& env = environment();
     for (ModeState& state : env.modes) {
         std::string error;
         if (state.db.dbHandle != 0 && !support::dropDatabase(state.db.dbHandle, error)) {
-            std::fprintf(stderr, "drop %s: %s\n", state.path.c_str(), error.c_str());
+            std::fprintf(stderr, "drop %s: %s\n", state.login.path.c_str(), error.c_str());
             state.db.disconnect();
         }
     }

@@ -33,6 +33,16 @@ bool prepareEnvironment(std::string& error);
 /// null with a reason when that failed (a later call gives the same reason).
 Database* fixtureDatabase(Mode mode, std::string& error);
 
+/// What another client needs to attach to a fixture database on its own.
+struct FixtureLogin {
+    std::string path;  ///< a file path (embedded) or "host:/path"
+    std::string user;
+    std::string password;  ///< empty on the embedded engine
+};
+
+/// The login of a mode's database; meaningful once fixtureDatabase(mode) succeeded.
+const FixtureLogin& fixtureLogin(Mode mode);
+
 /// Detaches and drops the databases made so far and removes the folder.
 void dropFixtures();
 

@@ -1,5 +1,6 @@
-// The hand-written loop's number text: std::to_chars, as the library's is, so
-// that both sides write the same characters at the same cost.
+// The hand-written loop's number text: std::to_chars, with 21 significant
+// digits for floating and scaled values. The library writes the same
+// characters with a formatter of its own; this is the reference cost of them.
 #pragma once
 
 #include <charconv>
@@ -20,13 +21,19 @@ inline char* putDouble(char* out, double value)
     return std::to_chars(out, out + rawTextRoom, value, std::chars_format::general, 21).ptr;
 }
 
-/// A stored integer with decimal places: divided by 10.0 once per place.
-inline char* putScaled(char* out, double value, short scale)
+/// A stored integer with decimal places as a double: divided by 10.0 once per place.
+inline double scaledDouble(double value, short scale)
 {
     for (short place = 0; place > scale; --place) {
         value /= 10.0;
     }
-    return putDouble(out, value);
+    return value;
+}
+
+/// A stored integer with decimal places: its scaledDouble() in 21 digits.
+inline char* putScaled(char* out, double value, short scale)
+{
+    return putDouble(out, scaledDouble(value, scale));
 }
 
 }  // namespace bench

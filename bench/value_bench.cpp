@@ -1,7 +1,8 @@
 // Cost of one numeric value as text: asString on a fetched column against
 // std::to_chars plus one string construction on the same slot, on the embedded
-// engine. The fetch is done once, outside the timed loop, so only the
-// conversion is measured.
+// engine; for DOUBLE PRECISION and NUMERIC(15,2) also against to_chars's
+// shortest form of the same double. The fetch is done once, outside the timed
+// loop, so only the conversion is measured.
 #include "value_bench.h"
 
 #include "fixture.h"
@@ -14,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,14 +27,34 @@ namespace {
 struct NumericColumn {
     const char* name;  ///< column of BENCH_PLAIN, also the benchmark's label
     int type;          ///< type code the column is expected to have
+    bool shortest;     ///< also measured against to_chars's shortest form
 };
 
-// One per numeric kind the fixture holds: three integer widths, an integer
+// One per numeric kind the fixture holds: three integer widths, two integers
 // with decimal places (text of a double), and the two floating kinds.
 constexpr NumericColumn numericColumns[] = {
-    {"C_SMALLINT", SQL_SHORT}, {"C_INTEGER", SQL_LONG},   {"C_BIGINT", SQL_INT64},
-    {"C_NUM9_2", SQL_LONG},    {"C_DOUBLE1", SQL_DOUBLE}, {"C_FLOAT", SQL_FLOAT},
+    {"C_SMALLINT", SQL_SHORT, false}, {"C_INTEGER", SQL_LONG, false},
+    {"C_BIGINT", SQL_INT64, false},   {"C_NUM9_2", SQL_LONG, false},
+    {"C_NUM15_2", SQL_INT64, true},   {"C_DOUBLE1", SQL_DOUBLE, true},
+    {"C_FLOAT", SQL_FLOAT, false},
 };
+
+/// What one benchmark does with the fetched value.
+enum class Way {
+    ToChars,   ///< to_chars with asString's digits into a local buffer, one string
+    Shortest,  ///< to_chars's shortest form of the same double, one string
+    AsString,  ///< Query::asString
+};
+
+const char* wayPrefix(Way way)
+{
+    switch (way) {
+    case Way::ToChars: return "value_to_chars/";
+    case Way::Shortest: return "value_shortest/";
+    case Way::AsString: return "value_asString/";
+    }
+    return "";
+}
 
 using support::readSlot;
 
@@ -63,6 +86,19 @@ std::string toCharsText(const XSQLVAR& column)
     return std::string(buffer, end);
 }
 
+/// The double asString writes for a DOUBLE PRECISION or scaled BIGINT column
+/// in to_chars's shortest form, then one std::string of the text.
+std::string shortestText(const XSQLVAR& column)
+{
+    char buffer[rawTextRoom];
+    const double value
+        = (column.sqltype & ~1) == SQL_DOUBLE
+              ? readSlot<double>(column.sqldata)
+              : scaledDouble(static_cast<double>(readSlot<ISC_INT64>(column.sqldata)),
+                             column.sqlscale);
+    return std::string(buffer, std::to_chars(buffer, buffer + rawTextRoom, value).ptr);
+}
+
 /// A Query holding one fetched row of the column (the 1000th, so that the
 /// values have the fixture's usual length); null with a reason when not.
 std::unique_ptr<Query> fetchedColumn(Database& db, const NumericColumn& column, std::string& error)
@@ -78,14 +114,36 @@ std::unique_ptr<Query> fetchedColumn(Database& db, const NumericColumn& column, 
         error = std::string(column.name) + " has another type code";
         return nullptr;
     }
-    if (query->asString(0) != toCharsText(query->sqlda->sqlvar[0])) {
+    const std::string text = query->asString(0);
+    if (text != toCharsText(query->sqlda->sqlvar[0])) {
         error = std::string(column.name) + ": asString and to_chars give different text";
+        return nullptr;
+    }
+    if (column.shortest
+        && std::strtod(text.c_str(), nullptr)
+               != std::strtod(shortestText(query->sqlda->sqlvar[0]).c_str(), nullptr)) {
+        error = std::string(column.name) + ": the shortest text is of another double";
         return nullptr;
     }
     return query;
 }
 
-void valueCase(benchmark::State& state, const NumericColumn& column, bool library)
+/// The timed loop: one string per iteration from text(), inlined. Each
+/// string's bytes are handed to the optimiser as used, so that no side's
+/// allocation can be elided. Returns the characters seen.
+template <typename Text>
+std::size_t timedTexts(benchmark::State& state, Text text)
+{
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        const std::string value = text();
+        benchmark::DoNotOptimize(value.data());
+        chars += value.size();
+    }
+    return chars;
+}
+
+void valueCase(benchmark::State& state, const NumericColumn& column, Way way)
 {
     std::string error;
     Database* const db = fixtureDatabase(Mode::Embedded, error);
@@ -95,23 +153,22 @@ void valueCase(benchmark::State& state, const NumericColumn& column, bool librar
         return;
     }
     XSQLVAR* const entry = &query->sqlda->sqlvar[0];
+    // The hand-written sides read the slot afresh each time, as asString does.
     std::size_t chars = 0;
-    // Each string's bytes are handed to the optimiser as used, so that neither
-    // side's allocation can be elided.
-    if (library) {
-        for (auto _ : state) {
-            const std::string text = query->asString(0);
-            benchmark::DoNotOptimize(text.data());
-            chars += text.size();
-        }
-    } else {
-        for (auto _ : state) {
-            // Read the slot afresh each time, as asString does.
+    switch (way) {
+    case Way::AsString: chars = timedTexts(state, [&query] { return query->asString(0); }); break;
+    case Way::ToChars:
+        chars = timedTexts(state, [entry] {
             benchmark::DoNotOptimize(entry->sqldata);
-            const std::string text = toCharsText(*entry);
-            benchmark::DoNotOptimize(text.data());
-            chars += text.size();
-        }
+            return toCharsText(*entry);
+        });
+        break;
+    case Way::Shortest:
+        chars = timedTexts(state, [entry] {
+            benchmark::DoNotOptimize(entry->sqldata);
+            return shortestText(*entry);
+        });
+        break;
     }
     benchmark::DoNotOptimize(chars);
     state.counters["values/s"]
@@ -126,16 +183,20 @@ std::vector<ValueCase> registerValueCases()
 {
     std::vector<ValueCase> cases;
     for (const NumericColumn& column : numericColumns) {
-        for (const bool library : {false, true}) {
-            const std::string name
-                = std::string(library ? "value_asString/" : "value_to_chars/") + column.name;
-            benchmark::RegisterBenchmark(name.c_str(), [&column, library](benchmark::State& s) {
-                valueCase(s, column, library);
-            });
-            if (library) {
-                cases.push_back({column.name, "value_to_chars/" + std::string(column.name), name});
-            }
+        ValueCase names{column.name, wayPrefix(Way::ToChars) + std::string(column.name),
+                        wayPrefix(Way::AsString) + std::string(column.name), ""};
+        if (column.shortest) {
+            names.shortest = wayPrefix(Way::Shortest) + std::string(column.name);
         }
+        for (const Way way : {Way::ToChars, Way::Shortest, Way::AsString}) {
+            if (way == Way::Shortest && !column.shortest) {
+                continue;
+            }
+            const std::string name = wayPrefix(way) + std::string(column.name);
+            benchmark::RegisterBenchmark(
+                name.c_str(), [&column, way](benchmark::State& s) { valueCase(s, column, way); });
+        }
+        cases.push_back(names);
     }
     return cases;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts the client-side instructions of one pass of each table case with
-# callgrind (collecting only inside the case), on both tables and in both
-# modes, and prints the library-to-raw ratios. Unlike wall-clock rates, the
+# callgrind (collecting only inside the case's passes), on both tables and in
+# both modes, and prints the library-to-raw and library-to-SOCI ratios (SOCI
+# when the benchmark was built with it). Unlike wall-clock rates, the
 # counts do not move with the machine's load or the server's latency, so they
 # show what the library itself adds. Needs valgrind and the Firebird server.
 #
@@ -23,7 +24,12 @@ cmake --build "$build" --parallel "$(nproc)" >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-cases=(raw_convert raw_reuse asString getters)
+cases=(raw_convert raw_reuse asString text getters)
+# Listing needs no database; it still prints the case names when it exits non-zero.
+if "$build/bench/fbquery-bench" --benchmark_list_tests=true --benchmark_filter='^soci/' 2>/dev/null |
+    grep -q '^soci/'; then
+    cases+=(soci)
+fi
 runs=()
 for mode in embedded tcp; do
     for table in blob plain; do
@@ -40,8 +46,11 @@ count() {
     table=${table%/*}
     table_rows=$rows
     [[ $table == blob ]] && table_rows=$((rows / 10))
-    collect='*libraryCase*'
-    [[ $case == raw_* ]] && collect='*rawCase*'
+    case $case in
+    raw_*) collect='*rawCase*' ;;
+    soci) collect='*sociPasses*' ;;
+    *) collect='*libraryCase*' ;;
+    esac
     FBQUERY_BENCH_ROWS=$table_rows valgrind --tool=callgrind \
         --callgrind-out-file=/dev/null --toggle-collect="$collect" \
         "$build/bench/fbquery-bench" --benchmark_filter="^$name/" --benchmark_min_time=0 \
@@ -69,17 +78,22 @@ for mode in embedded tcp; do
     done
 done
 echo
-# Fewer instructions is faster, so the ratio is raw over library, as rates are.
+# Fewer instructions is faster, so the ratio is the peer's count over the
+# library's, as rates are.
+ratio() {
+    local label=$1 peer=$2 library=$3 table=$4 mode=$5
+    [[ " ${cases[*]} " == *" $peer "* ]] || return 0
+    awk -v p="$(collected "$peer/$table/$mode")" -v l="$(collected "$library/$table/$mode")" \
+        -v label="$label" -v t="$table table, $mode" \
+        'BEGIN { printf "instruction ratio %s [%s]: %.3f\n", label, t, p / l }'
+}
 for mode in embedded tcp; do
     for table in blob plain; do
-        raw=$(collected "raw_convert/$table/$mode")
-        reuse=$(collected "raw_reuse/$table/$mode")
-        text=$(collected "asString/$table/$mode")
-        typed=$(collected "getters/$table/$mode")
-        awk -v r="$raw" -v u="$reuse" -v a="$text" -v g="$typed" -v t="$table table, $mode" 'BEGIN {
-            printf "instruction ratio asString/raw_convert [%s]: %.3f\n", t, r / a
-            printf "instruction ratio getters/raw_convert [%s]: %.3f\n", t, r / g
-            printf "instruction ratio asString/raw_reuse [%s]: %.3f\n", t, u / a
-        }'
+        ratio asString/raw_convert raw_convert asString "$table" "$mode"
+        ratio getters/raw_convert raw_convert getters "$table" "$mode"
+        ratio asString/raw_reuse raw_reuse asString "$table" "$mode"
+        ratio asString/soci soci asString "$table" "$mode"
+        ratio text/asString asString text "$table" "$mode"
+        ratio text/raw_convert raw_convert text "$table" "$mode"
     done
 done

@@ -8,6 +8,7 @@
 #            building and running; it asserts nothing about timing.
 # Both modes need the Firebird server running (the TCP cases attach to it) and
 # fail when any case fails. Environment: FBQUERY_BENCH_ROWS (rows per table),
+# FBQUERY_BLOB_MIB (size of the large blob, default 50; 4 with --smoke),
 # FBQUERY_SERVER_HOST, FBQUERY_SERVER_PASSWORD_FILE, FBQUERY_BENCH_BUILD_DIR.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -27,6 +28,7 @@ cmake --build "$build" --parallel "$(nproc)"
 
 if ((smoke)); then
     export FBQUERY_BENCH_ROWS=${FBQUERY_BENCH_ROWS:-2000}
+    export FBQUERY_BLOB_MIB=${FBQUERY_BLOB_MIB:-4}
     bench_args=(--benchmark_min_time=0.01)
 else
     # Interleaved repetitions spread the machine's drift over every case alike.
@@ -89,3 +91,23 @@ measure embedded VESK "" "$work/vesk.fdb"
 measure tcp SYSDBA "$server_password" "${FBQUERY_SERVER_HOST:-localhost}:$work/server/vesk.fdb"
 echo
 "$build/bench/fbquery-rss-probe" VESK "" "$work/vesk.fdb" --query "select * from VESK"
+
+# One large text blob read over TCP (so that the engine's caches stay in the
+# server): how far each call raises the process's peak RSS, and its time.
+blob_mib=${FBQUERY_BLOB_MIB:-50}
+blob_db="${FBQUERY_SERVER_HOST:-localhost}:$work/server/blob.fdb"
+"$build/bench/fbquery-blob-rss" make "$blob_db" SYSDBA "$server_password" "$blob_mib"
+echo
+echo "a $blob_mib MiB text blob over TCP, one read per process (least growth of 3 runs)"
+for call in getBlob asString text rawValue; do
+    best=
+    for run in 1 2 3; do
+        line=$("$build/bench/fbquery-blob-rss" read "$call" "$blob_db" SYSDBA "$server_password")
+        growth=$(sed -n 's/.* growth_kb=\([0-9-]*\) .*/\1/p' <<<"$line")
+        if [[ -z $best ]] || ((growth < best_growth)); then
+            best=$line
+            best_growth=$growth
+        fi
+    done
+    echo "$best"
+done

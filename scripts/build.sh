@@ -2,6 +2,7 @@
 # Configures and builds, side by side:
 #   build/       tests and benchmarks
 #   build-asan/  tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-tsan/  tests under ThreadSanitizer
 # Warnings are errors, and the sources must be laid out as .clang-format says
 # (scripts/check-format.sh). Extra configure arguments: FBQUERY_CMAKE_ARGS.
 set -euo pipefail
@@ -21,13 +22,16 @@ build() {
         cmake --build "$dir" --parallel "$jobs"
 } </dev/null
 
-dirs=(build build-asan)
+dirs=(build build-asan build-tsan)
 mkdir -p "${dirs[@]}"
 build build -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=ON \
     >build/build.log 2>&1 &
 pids=($!)
 build build-asan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF \
     -DFBQUERY_SANITIZE="address;undefined" >build-asan/build.log 2>&1 &
+pids+=($!)
+build build-tsan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF \
+    -DFBQUERY_SANITIZE=thread >build-tsan/build.log 2>&1 &
 pids+=($!)
 
 failed=()

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what building and testing fbquery needs on Debian 12: the toolchain,
 # GoogleTest/GoogleMock, Google Benchmark, valgrind, clang with libFuzzer,
-# python3 (the fuzz corpus check), and Firebird 3.0 (client library and headers,
-# embedded engine, isql-fb, server).
+# python3 (the fuzz corpus check), pkg-config (the install check), Firebird 3.0
+# (client library and headers, embedded engine, isql-fb, server), and SOCI's
+# Firebird backend with the Boost headers its own headers include (only the
+# benchmark's SOCI peer uses them).
 # Does nothing when everything is already installed.
 set -euo pipefail
 
 packages=(
-    build-essential cmake g++ clang libclang-rt-14-dev clang-format
+    build-essential cmake g++ clang libclang-rt-14-dev clang-format pkgconf
     libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind python3
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
+    libsoci-dev libsoci-firebird4.0 libboost-dev
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, starts the Firebird server, builds build/ and
-# build-asan/, and runs every test: each database test against the embedded
-# engine and against the server, in both builds, plus the valgrind checks
-# (label memcheck, build/ only). Exits non-zero if anything fails.
+# Installs what is missing, starts the Firebird server, builds build/,
+# build-asan/ and build-tsan/, and runs every test: each database test against
+# the embedded engine and against the server, in all three builds, plus the
+# valgrind checks (label memcheck) and the install check (install_consumers,
+# scripts/check-install.sh), both in build/ only. Exits non-zero if anything
+# fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$fbquery_root"
@@ -13,7 +15,7 @@ bash scripts/build.sh
 
 jobs=$(nproc)
 failed=()
-for dir in build build-asan; do
+for dir in build build-asan build-tsan; do
     echo "===== ctest in $dir"
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" </dev/null || failed+=("ctest in $dir")
 done

@@ -18,13 +18,14 @@ std::string shown(const std::string& sql)
 }  // namespace
 
 bool createDatabase(const std::string& location, const std::string& user,
-                    const std::string& password, int pageSize, std::string& error)
+                    const std::string& password, int pageSize, std::string& error,
+                    const std::string& characterSet)
 {
     std::string sql = "CREATE DATABASE " + sqlLiteral(location) + " USER " + sqlLiteral(user);
     if (!password.empty()) {
         sql += " PASSWORD " + sqlLiteral(password);
     }
-    sql += " PAGE_SIZE " + std::to_string(pageSize) + " DEFAULT CHARACTER SET NONE";
+    sql += " PAGE_SIZE " + std::to_string(pageSize) + " DEFAULT CHARACTER SET " + characterSet;
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;

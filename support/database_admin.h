@@ -17,13 +17,15 @@ namespace support {
 
 /**
  * @brief CREATE DATABASE at `location` (a file path, or "host:/path" for the
- *        server), owned by `user`, dialect 3, default character set NONE.
+ *        server), owned by `user`, dialect 3, with `characterSet` as its
+ *        default character set.
  *
  * The PASSWORD clause is left out when `password` is empty (the embedded
  * engine checks none). The new attachment is detached at once.
  */
 bool createDatabase(const std::string& location, const std::string& user,
-                    const std::string& password, int pageSize, std::string& error);
+                    const std::string& password, int pageSize, std::string& error,
+                    const std::string& characterSet = "NONE");
 
 /// Attaches with a block of user name and password; false with `status` set.
 bool attachDatabase(const std::string& location, const std::string& user,

@@ -25,6 +25,7 @@ const IndexOperation indexOperations[indexOperationCount] = {
     {"isNumeric", [](Query& q, int i) { (void)q.isNumeric(i); }},
     {"displaySize", [](Query& q, int i) { (void)q.displaySize(i); }},
     {"columnName", [](Query& q, int i) { (void)q.columnName(i); }},
+    {"columnLabel", [](Query& q, int i) { (void)q.columnLabel(i); }},
     {"getText", [](Query& q, int i) { (void)q.getText(i); }},
     {"getVarchar", [](Query& q, int i) { (void)q.getVarchar(i); }},
     {"getShort", [](Query& q, int i) { (void)q.getShort(i); }},
@@ -38,6 +39,9 @@ const IndexOperation indexOperations[indexOperationCount] = {
     {"getBlob", [](Query& q, int i) { (void)q.getBlob(i); }},
     {"getArray", [](Query& q, int i) { (void)q.getArray(i); }},
     {"asString", [](Query& q, int i) { (void)q.asString(i); }},
+    {"isNull", [](Query& q, int i) { (void)q.isNull(i); }},
+    {"text", [](Query& q, int i) { (void)q.text(i); }},
+    {"getBoolean", [](Query& q, int i) { (void)q.getBoolean(i); }},
 };
 
 }  // namespace support

@@ -35,9 +35,10 @@ struct IndexOperation {
     void (*call)(Query& query, int index);
 };
 
-/// Every index-taking operation: the metadata, each getter, asString. Each
-/// throws std::out_of_range for an index outside the laid-out columns.
-inline constexpr std::size_t indexOperationCount = 18;
+/// Every index-taking operation: the metadata, each getter, asString, isNull,
+/// text and getBoolean. Each throws std::out_of_range for an index outside the
+/// laid-out columns.
+inline constexpr std::size_t indexOperationCount = 22;
 extern const IndexOperation indexOperations[indexOperationCount];
 
 }  // namespace support

@@ -4,6 +4,8 @@
 // more (capture, record, script, the variadic start) are written out here.
 #include "client_faults.h"
 
+#include "status_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +129,12 @@ const char* callName(ClientCall call)
 #undef FBQUERY_CLIENT_CALL
     };
     return names[static_cast<int>(call)];
+}
+
+std::string statusText(const ISC_STATUS* status)
+{
+    const faults::Untracked untracked;
+    return support::statusText(status);
 }
 
 namespace faults {

@@ -10,7 +10,9 @@
  *
  * Counts include every caller in the binary (library, tests, gtest), except
  * calls made while a faults::Untracked guard lives; measure deltas around the
- * call under test when in doubt. The seam is meant for one test thread.
+ * call under test when in doubt. Calls from several threads are counted under
+ * one lock (test_threads runs through the seam that way); arming failures and
+ * scripts is meant for tests with one thread.
  */
 #pragma once
 
@@ -45,6 +47,9 @@ inline constexpr int clientCallCount = static_cast<int>(std::size(allClientCalls
 
 /// The C name of a call, e.g. "isc_dsql_fetch".
 const char* callName(ClientCall call);
+
+/// support::statusText of a status vector, without the seam counting fb_interpret.
+std::string statusText(const ISC_STATUS* status);
 
 /// One scripted answer of isc_get_segment.
 struct Segment {

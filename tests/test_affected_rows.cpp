@@ -1,9 +1,9 @@
 // affectedRows: the rows the last successful statement inserted, updated or
 // deleted, asked of the client only when called, and 0 where no statement of
 // those kinds succeeded.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 
 #include "query/query.h"
 

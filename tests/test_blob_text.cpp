@@ -1,10 +1,11 @@
 // Blob columns read into text in 80-byte segment reads: real blobs written by
 // the engine or segment by segment, and reads, opens and closes answered or
 // failed through the client seam.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "query_operations.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
@@ -12,8 +13,10 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -122,77 +125,91 @@ std::vector<StoredBlob> storedBlobs()
 {
     const std::string hundred = pattern(100);
     return {
-        {"empty", {}, "", ""},
-        {"short", {}, "hello", "hello"},
-        {"exactly 80 bytes", {}, pattern(80), pattern(80)},
-        {"81 bytes", {}, pattern(81), pattern(81)},
-        {"160 bytes", {}, pattern(160), pattern(160)},
-        {"1000 bytes", {}, pattern(1000), pattern(1000)},
-        {"one short segment", {"abc"}, "", "abc"},
-        {"segments of 80",
+        {"Empty", {}, "", ""},
+        {"Short", {}, "hello", "hello"},
+        {"Exactly80Bytes", {}, pattern(80), pattern(80)},
+        {"Of81Bytes", {}, pattern(81), pattern(81)},
+        {"Of160Bytes", {}, pattern(160), pattern(160)},
+        {"Of1000Bytes", {}, pattern(1000), pattern(1000)},
+        {"OneShortSegment", {"abc"}, "", "abc"},
+        {"SegmentsOf80",
          {pattern(80, 'a'), pattern(80, 'b'), pattern(80, 'c')},
          "",
          pattern(80, 'a') + pattern(80, 'b') + pattern(80, 'c')},
-        {"80, 80 and 40",
+        {"Segments80And80And40",
          {pattern(80, 'a'), pattern(80, 'b'), pattern(40, 'c')},
          "",
          pattern(80, 'a') + pattern(80, 'b') + pattern(40, 'c')},
-        {"segments around 80",
+        {"SegmentsAround80",
          {"abc", hundred, pattern(79), pattern(81), "f"},
          "",
          joined({"abc", hundred, pattern(79), pattern(81), "f"})},
-        {"large segments",
+        {"LargeSegments",
          {pattern(4000, 'a'), pattern(4001, 'b'), pattern(17, 'c')},
          "",
          joined({pattern(4000, 'a'), pattern(4001, 'b'), pattern(17, 'c')})},
-        {"many one-byte segments", std::vector<std::string>(300, "x"), "", std::string(300, 'x')},
-        {"zero byte ends the text", {"ab", std::string("\0cd", 3)}, "", "ab"},
+        {"ManyOneByteSegments", std::vector<std::string>(300, "x"), "", std::string(300, 'x')},
+        {"ZeroByteEndsTheText", {"ab", std::string("\0cd", 3)}, "", "ab"},
     };
 }
 
-TEST_F(BlobRows, StoredBlobsComeBackWhole)
+void PrintTo(const StoredBlob& blob, std::ostream* out) { *out << blob.name; }
+
+class StoredBlobRows : public BlobRows, public ::testing::WithParamInterface<StoredBlob> {};
+
+TEST_P(StoredBlobRows, ComeBackWhole)
 {
-    const std::vector<StoredBlob> blobs = storedBlobs();
-    ASSERT_TRUE(exec("create table BLOBS (K integer, B blob sub_type text)"));
-    for (std::size_t k = 0; k < blobs.size(); ++k) {
-        const StoredBlob& blob = blobs[k];
-        const std::string key = std::to_string(k);
-        if (blob.segments.empty()) {
-            ASSERT_TRUE(exec("insert into BLOBS values (" + key + ", '" + blob.literal + "')"))
-                << blob.name;
-        } else {
-            ASSERT_TRUE(
-                insertBlobSegments("insert into BLOBS values (" + key + ", ?)", blob.segments))
-                << blob.name;
-        }
+    const StoredBlob& blob = GetParam();
+    ASSERT_TRUE(exec("create table BLOBS (B blob sub_type text)"));
+    if (blob.segments.empty()) {
+        ASSERT_TRUE(exec("insert into BLOBS values ('" + blob.literal + "')"));
+    } else {
+        ASSERT_TRUE(insertBlobSegments("insert into BLOBS values (?)", blob.segments));
     }
-    ASSERT_FALSE(query->execute("select B from BLOBS order by K")) << fbtest::statusText(status());
-    for (const auto& blob : blobs) {
-        SCOPED_TRACE(blob.name);
-        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
-        ASSERT_EQ(query->sqlda->sqlvar[0].sqllen, blobIdLength);
-        for (const auto& getter : support::textGettersAndAsString) {
-            SCOPED_TRACE(getter.name);
-            const CallDeltas calls;
-            query->lastLength = -1;
-            EXPECT_EQ(callGetter(*query, getter, 0), blob.text);
-            EXPECT_EQ(query->lastLength, blobIdLength);
-            EXPECT_EQ(status()[1], 0);
-            expectReleased(calls, 1);
-            EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-            EXPECT_GE(calls(ClientCall::GetSegment), 1);
-        }
-        // The numeric getters read the blob too, and give 0 for it.
+    selectRow("select B from BLOBS");
+    ASSERT_EQ(query->sqlda->sqlvar[0].sqllen, blobIdLength);
+    for (const auto& getter : support::textGettersAndAsString) {
+        SCOPED_TRACE(getter.name);
         const CallDeltas calls;
-        EXPECT_EQ(query->getShort(0), 0);
-        EXPECT_EQ(query->getLong(0), 0);
-        EXPECT_EQ(query->getInt64(0), 0);
-        EXPECT_EQ(query->getFloat(0), 0.0f);
-        EXPECT_EQ(query->getDouble(0), 0.0);
-        EXPECT_EQ(query->getArray(0), 0);
+        query->lastLength = -1;
+        EXPECT_EQ(callGetter(*query, getter, 0), blob.text);
         EXPECT_EQ(query->lastLength, blobIdLength);
-        expectReleased(calls, 6);
+        EXPECT_EQ(status()[1], 0);
+        expectReleased(calls, 1);
+        EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
+        EXPECT_GE(calls(ClientCall::GetSegment), 1);
     }
+    // The numeric getters read the blob too, and give 0 for it.
+    const CallDeltas calls;
+    EXPECT_EQ(query->getShort(0), 0);
+    EXPECT_EQ(query->getLong(0), 0);
+    EXPECT_EQ(query->getInt64(0), 0);
+    EXPECT_EQ(query->getFloat(0), 0.0f);
+    EXPECT_EQ(query->getDouble(0), 0.0);
+    EXPECT_EQ(query->getArray(0), 0);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    expectReleased(calls, 6);
+    EXPECT_FALSE(query->fetch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blobs, StoredBlobRows, ::testing::ValuesIn(storedBlobs()),
+                         fbtest::RowName{});
+
+TEST_F(BlobRows, EachFetchedRowGivesItsOwnBlob)
+{
+    // Each fetch puts another blob id into the slot; nothing of the last row's blob stays.
+    const std::string texts[] = {"first", "", pattern(200)};
+    ASSERT_TRUE(exec({"create table BLOBS (K integer, B blob sub_type text)",
+                      "insert into BLOBS values (1, '" + texts[0] + "')",
+                      "insert into BLOBS values (2, '" + texts[1] + "')",
+                      "insert into BLOBS values (3, '" + texts[2] + "')"}));
+    ASSERT_FALSE(query->execute("select B from BLOBS order by K")) << fbtest::statusText(status());
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
+        EXPECT_EQ(query->getBlob(0), text);
+        EXPECT_EQ(query->asString(0), text);
+    }
+    EXPECT_FALSE(query->fetch());
 }
 
 TEST_F(BlobRows, SegmentsLongerThanTheBufferArriveInOrder)
@@ -218,6 +235,9 @@ TEST_F(BlobRows, EachBlobColumnIsReadOnEveryCall)
     selectRow("select B1, B2 from TWO");
     EXPECT_EQ(query->getBlob(0), "first");
     EXPECT_EQ(query->getBlob(1), "second");
+    // The getters hand their text out and keep none; rawValue fills the storage.
+    EXPECT_EQ(query->convertedText, "");
+    query->rawValue(&query->sqlda->sqlvar[1]);
     EXPECT_EQ(query->convertedText, "second");
     const CallDeltas calls;
     EXPECT_EQ(query->getBlob(0), "first");
@@ -332,57 +352,74 @@ std::vector<ScriptCase> scriptCases()
     const std::string c40 = pattern(40, 'c');
     const std::string r30 = pattern(30, 'r');
     return {
-        {"nothing then end", {}, "", 0},
-        {"80 bytes then end", {{a80, 0}}, a80, 0},
-        {"80 and 80 in pieces, 40 then end",
+        {"NothingThenEnd", {}, "", 0},
+        {"Bytes80ThenEnd", {{a80, 0}}, a80, 0},
+        {"PiecesOf80And80Then40ThenEnd",
          {{a80, isc_segment}, {b80, isc_segment}, {c40, 0}},
          a80 + b80 + c40,
          0},
-        {"explicit end", {{"abc", 0}, {"", isc_segstr_eof}}, "abc", 0},
-        {"bytes reported with the end are dropped", {{"abc", 0}, {"zz", isc_segstr_eof}}, "abc", 0},
-        {"empty reads with result 0", {{"", 0}, {"", 0}, {"x", 0}}, "x", 0},
-        {"30 bytes then a failure", {{r30, 0}, {"", isc_net_read_err}}, r30, isc_net_read_err},
-        {"bytes reported with a failure are dropped",
+        {"ExplicitEnd", {{"abc", 0}, {"", isc_segstr_eof}}, "abc", 0},
+        {"BytesReportedWithTheEndAreDropped", {{"abc", 0}, {"zz", isc_segstr_eof}}, "abc", 0},
+        {"EmptyReadsWithResult0", {{"", 0}, {"", 0}, {"x", 0}}, "x", 0},
+        {"Bytes30ThenAFailure", {{r30, 0}, {"", isc_net_read_err}}, r30, isc_net_read_err},
+        {"BytesReportedWithAFailureAreDropped",
          {{r30, 0}, {"zz", isc_net_read_err}},
          r30,
          isc_net_read_err},
-        {"failure first", {{"", isc_bad_segstr_handle}}, "", isc_bad_segstr_handle},
-        {"failure inside a segment",
+        {"FailureFirst", {{"", isc_bad_segstr_handle}}, "", isc_bad_segstr_handle},
+        {"FailureInsideASegment",
          {{a80, isc_segment}, {"", isc_network_error}},
          a80,
          isc_network_error},
-        {"more than the buffer is cut to 80",
+        {"MoreThanTheBufferIsCutTo80",
          {{pattern(100), isc_segment}, {"z", 0}},
          pattern(80) + "z",
          0},
     };
 }
 
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+/// Names a row combined with ::testing::Bool(), whether the blob is opened with
+/// a made-up handle (true) or for real.
+struct RowNameAndHandle {
+    template <typename Row>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Row, bool>>& info) const
+    {
+        return std::string(std::get<0>(info.param).name)
+               + (std::get<1>(info.param) ? "OnAMadeUpHandle" : "OnARealBlob");
+    }
+};
+
+class BlobScript : public BlobRows,
+                   public ::testing::WithParamInterface<std::tuple<ScriptCase, bool>> {};
+
 // The script either stands in for a real empty blob, whose own end follows it,
 // or for a blob opened with a made-up handle.
-TEST_F(BlobRows, ScriptedReadsAreJoinedInOrder)
+TEST_P(BlobScript, ReadsAreJoinedInOrder)
 {
+    const ScriptCase& c = std::get<0>(GetParam());
+    const bool fakeOpen = std::get<1>(GetParam());
     selectStoredBlob("");
-    for (const bool fakeOpen : {false, true}) {
-        for (const auto& c : scriptCases()) {
-            SCOPED_TRACE(std::string(c.name) + (fakeOpen ? ", made-up handle" : ", real blob"));
-            const CallDeltas calls;
-            faults::scriptSegments(c.script, fakeOpen);
-            query->lastLength = -1;
-            EXPECT_EQ(query->getBlob(0), c.text);
-            EXPECT_EQ(faults::scriptedSegmentsLeft(), 0u);
-            EXPECT_EQ(query->lastLength, blobIdLength);
-            EXPECT_EQ(status()[1], c.finalCode) << fbtest::statusText(status());
-            if (c.finalCode != 0) {
-                // The release after the failed read reports elsewhere.
-                EXPECT_EQ(status()[0], isc_arg_gds);
-                EXPECT_EQ(status()[2], isc_arg_end);
-            }
-            expectReleased(calls, 1);
-            EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-        }
+    const CallDeltas calls;
+    faults::scriptSegments(c.script, fakeOpen);
+    query->lastLength = -1;
+    EXPECT_EQ(query->getBlob(0), c.text);
+    EXPECT_EQ(faults::scriptedSegmentsLeft(), 0u);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    EXPECT_EQ(status()[1], c.finalCode) << fbtest::statusText(status());
+    if (c.finalCode != 0) {
+        // The release after the failed read reports elsewhere.
+        EXPECT_EQ(status()[0], isc_arg_gds);
+        EXPECT_EQ(status()[2], isc_arg_end);
     }
+    expectReleased(calls, 1);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BlobScript,
+                         ::testing::Combine(::testing::ValuesIn(scriptCases()), ::testing::Bool()),
+                         RowNameAndHandle{});
 
 TEST_F(BlobRows, ScriptedReadsReachEveryTextGetter)
 {
@@ -428,53 +465,64 @@ void expectOperationGivesNoValue(Query& query, const FailingOperation& operation
     }
 }
 
-TEST_F(BlobRows, FailingOpenYieldsNoValue)
+void PrintTo(const FailingOperation& operation, std::ostream* out) { *out << operation.name; }
+
+class BlobFailingOpen : public BlobRows, public ::testing::WithParamInterface<FailingOperation> {};
+
+TEST_P(BlobFailingOpen, YieldsNoValue)
 {
+    const FailingOperation& operation = GetParam();
     selectStoredBlob("stored");
-    for (const auto& operation : failingOperations) {
-        SCOPED_TRACE(operation.name);
-        const CallDeltas calls;
-        faults::failCall(ClientCall::OpenBlob, isc_bad_segstr_id);
-        query->lastLength = -1;
-        expectOperationGivesNoValue(*query, operation);
-        EXPECT_EQ(faults::pendingFailures(), 0);
-        EXPECT_EQ(status()[1], isc_bad_segstr_id);
-        EXPECT_EQ(query->lastLength, blobIdLength);
-        EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
-        EXPECT_EQ(calls(ClientCall::GetSegment), 0);
-        EXPECT_EQ(calls(ClientCall::CloseBlob), 0);
-        EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-    }
+    const CallDeltas calls;
+    faults::failCall(ClientCall::OpenBlob, isc_bad_segstr_id);
+    query->lastLength = -1;
+    expectOperationGivesNoValue(*query, operation);
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    EXPECT_EQ(status()[1], isc_bad_segstr_id);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
+    EXPECT_EQ(calls(ClientCall::GetSegment), 0);
+    EXPECT_EQ(calls(ClientCall::CloseBlob), 0);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
     // Nothing is left behind: the next read is whole.
     EXPECT_EQ(query->getBlob(0), "stored");
     EXPECT_EQ(status()[1], 0);
 }
 
-TEST_F(BlobRows, FailingCloseAtTheEndYieldsNoValue)
+INSTANTIATE_TEST_SUITE_P(Operations, BlobFailingOpen, ::testing::ValuesIn(failingOperations),
+                         fbtest::RowName{});
+
+class BlobFailingClose : public BlobRows,
+                         public ::testing::WithParamInterface<std::tuple<FailingOperation, bool>> {
+};
+
+TEST_P(BlobFailingClose, AtTheEndYieldsNoValue)
 {
+    const FailingOperation& operation = std::get<0>(GetParam());
+    const bool fakeOpen = std::get<1>(GetParam());
     selectStoredBlob("stored");
-    for (const bool fakeOpen : {false, true}) {
-        for (const auto& operation : failingOperations) {
-            SCOPED_TRACE(std::string(operation.name) + (fakeOpen ? ", made-up handle" : ""));
-            const CallDeltas calls;
-            if (fakeOpen) {
-                faults::scriptSegments({{"stored", 0}}, true);
-            }
-            faults::failCall(ClientCall::CloseBlob, isc_network_error);
-            query->lastLength = -1;
-            expectOperationGivesNoValue(*query, operation);
-            EXPECT_EQ(faults::pendingFailures(), 0);
-            EXPECT_EQ(status()[1], isc_network_error);
-            EXPECT_EQ(query->lastLength, blobIdLength);
-            EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
-            // The handle the failed close kept is cancelled.
-            EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
-            EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
-        }
+    const CallDeltas calls;
+    if (fakeOpen) {
+        faults::scriptSegments({{"stored", 0}}, true);
     }
+    faults::failCall(ClientCall::CloseBlob, isc_network_error);
+    query->lastLength = -1;
+    expectOperationGivesNoValue(*query, operation);
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    EXPECT_EQ(status()[1], isc_network_error);
+    EXPECT_EQ(query->lastLength, blobIdLength);
+    EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
+    // The handle the failed close kept is cancelled.
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
+    EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
     EXPECT_EQ(query->getBlob(0), "stored");
     EXPECT_EQ(status()[1], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, BlobFailingClose,
+                         ::testing::Combine(::testing::ValuesIn(failingOperations),
+                                            ::testing::Bool()),
+                         RowNameAndHandle{});
 
 TEST_F(BlobRows, FailedReadReleasesTheRealHandleWithoutReporting)
 {

@@ -1,7 +1,7 @@
 // The test seam itself: forwarding to the real client library, counting,
 // armed failures, scripted blob reads, captures, and the reset between tests.
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "parameter_block.h"
 
 #include <gtest/gtest-spi.h>

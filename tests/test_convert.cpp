@@ -1,11 +1,12 @@
 // Column values of every kind: rawValue, the typed getters and asString, over
 // real rows and over descriptor entries pointed at slots the test owns.
-#include "attachment.h"
 #include "client_faults.h"
 #include "column_kinds.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 #include "query_operations.h"
 #include "reference_text.h"
+#include "row_names.h"
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -22,8 +23,10 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -188,6 +191,11 @@ struct ColumnCase {
 const ColumnCase columnCases[] = {
     {"C5", "char(5) character set none not null", "'ab'", ColumnType::Text, 0, 5, "ab   ", {}},
     {"C3Z", "char(3) character set octets", "'a'", ColumnType::Text, 0, 3, "a", {}},
+    // Widths count bytes: four per character of UTF8, whose padding fills them all.
+    {"CU", "char(10) character set utf8", "'\xc3\xa4" "b'", ColumnType::Text, 0, 40,
+     "\xc3\xa4" "b                                     ", {}},
+    {"VU", "varchar(10) character set utf8", "'\xc3\xa4" "b'", ColumnType::Varchar, 0, 40,
+     "\xc3\xa4" "b", {}},
     {"V8", "varchar(8) character set none not null", "'xyz'", ColumnType::Varchar, 0, 8, "xyz", {}},
     {"VE", "varchar(8) character set none", "''", ColumnType::Varchar, 0, 8, "", {}},
     {"VF", "varchar(8) character set none", "'abcdefgh'", ColumnType::Varchar, 0, 8, "abcdefgh", {}},
@@ -208,6 +216,10 @@ const ColumnCase columnCases[] = {
     {"N41", "numeric(4,1)", "0.5", ColumnType::Short, -1, 5, "0.5", {0, 0, 0, 0.5f, 0.5}},
     {"N44", "numeric(4,4)", "-0.1234", ColumnType::Short, -4, 2, "-0.123399999999999995803",
      {0, 0, 0, static_cast<float>(-0.1234), -0.1234}},
+    // A width shorter than the text: 21 less the 18 decimal places.
+    {"N1818", "numeric(18,18)", "0.123456789012345678", ColumnType::Int64, -18, 3,
+     "0.123456789012345649614",
+     {0, 0, 0, static_cast<float>(0.123456789012345649614), 0.123456789012345649614}},
     {"N92", "numeric(9,2)", "-1.25", ColumnType::Long, -2, 9, "-1.25", {-1, -1, -1, -1.25f, -1.25}},
     {"N92B", "numeric(9,2)", "1.07", ColumnType::Long, -2, 9, "1.06999999999999984013",
      {1, 1, 1, static_cast<float>(1.0699999999999998), 1.0699999999999998}},
@@ -232,6 +244,8 @@ const ColumnCase columnCases[] = {
     {"TS", "timestamp", "'2010-12-25 14:05:09'", ColumnType::Timestamp, 0, 24,
      "25/12/2010 14:5:9", {}},
     {"BL", "blob sub_type text", "'hello'", ColumnType::Blob, 0, 8, "hello", {}},
+    // The text ends at the first zero byte.
+    {"BLZ", "blob sub_type text", "x'610062'", ColumnType::Blob, 0, 8, "a", {}},
 };
 // clang-format on
 constexpr int columnCaseCount = static_cast<int>(std::size(columnCases));
@@ -496,43 +510,50 @@ TEST_F(ValueTest, ArrayColumnYieldsNoValue)
     EXPECT_EQ(query->asString(1), "1");
 }
 
-TEST_F(ValueTest, ArrayGettersIgnoreTheArrayIdsBytes)
+class ValueArrayCode : public ValueTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ValueArrayCode, GettersIgnoreTheArrayIdsBytes)
 {
     auto slot = slotOfBytes("\x01\x02\x03\x04\x05\x06\x07\x08");
-    for (const int code : {SQL_ARRAY, SQL_ARRAY + 1}) {
-        SCOPED_TRACE(code);
-        fabricate(code, 0, 8, slot.get());
-        EXPECT_EQ(query->rawValue(&entry(0)), nullptr);
-        expectNoValue(*query, 0, 8);
-    }
+    fabricate(GetParam(), 0, 8, slot.get());
+    EXPECT_EQ(query->rawValue(&entry(0)), nullptr);
+    expectNoValue(*query, 0, 8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, ValueArrayCode, ::testing::Values(SQL_ARRAY, SQL_ARRAY + 1),
+                         fbtest::TypeCodeName{});
 
 // ---------------------------------------------------------------------------
 // Fabricated entries: codes, scales and slot contents a server never sends
 
-TEST_F(ValueTest, UnknownCodesYieldNoValueAndZeroWidth)
-{
-    auto slot = slotOfBytes("\x11\x22\x33\x44\x55\x66\x77\x08");
-    for (const int code : {530, 531, 550, 551, 0, 999}) {
-        SCOPED_TRACE(code);
-        XSQLVAR var{};
-        var.sqltype = static_cast<short>(code);
-        var.sqllen = 8;
-        var.sqldata = slot.get();
-        query->lastLength = -1;
-        EXPECT_EQ(query->rawValue(&var), nullptr);
-        EXPECT_EQ(query->lastLength, 0);
+class ValueUnknownCode : public ValueTest, public ::testing::WithParamInterface<int> {};
 
-        fabricate(code, 0, 8, slot.get());
-        expectNoValue(*query, 0, 0);
-    }
+TEST_P(ValueUnknownCode, YieldsNoValueAndZeroWidth)
+{
+    const int code = GetParam();
+    auto slot = slotOfBytes("\x11\x22\x33\x44\x55\x66\x77\x08");
+    XSQLVAR var{};
+    var.sqltype = static_cast<short>(code);
+    var.sqllen = 8;
+    var.sqldata = slot.get();
+    query->lastLength = -1;
+    EXPECT_EQ(query->rawValue(&var), nullptr);
+    EXPECT_EQ(query->lastLength, 0);
+
+    fabricate(code, 0, 8, slot.get());
+    expectNoValue(*query, 0, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, ValueUnknownCode, ::testing::Values(530, 531, 550, 551, 0, 999),
+                         fbtest::TypeCodeName{});
 
 struct DoubleCase {
     const char* name;
     double value;
     Numbers numbers;
 };
+
+void PrintTo(const DoubleCase& c, std::ostream* out) { *out << c.name; }
 
 // static_cast semantics, with floating values outside an integer's range
 // saturating, NaN giving 0 and doubles beyond float's range giving infinities.
@@ -541,249 +562,299 @@ struct DoubleCase {
 const DoubleCase doubleCases[] = {
     {"NaN", std::numeric_limits<double>::quiet_NaN(),
      {0, 0, 0, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}},
-    {"infinity", inf, {SHRT_MAX, INT_MAX, int64Max, finf, inf}},
-    {"minus infinity", -inf, {SHRT_MIN, INT_MIN, int64Min, -finf, -inf}},
-    {"max double", std::numeric_limits<double>::max(), {SHRT_MAX, INT_MAX, int64Max, finf,
-                                                         std::numeric_limits<double>::max()}},
-    {"1e39 beyond float", 1e39, {SHRT_MAX, INT_MAX, int64Max, finf, 1e39}},
-    {"-1e39 beyond float", -1e39, {SHRT_MIN, INT_MIN, int64Min, -finf, -1e39}},
-    {"3e38 within float", 3e38, {SHRT_MAX, INT_MAX, int64Max, 3e38f, 3e38}},
-    {"largest float", static_cast<double>(FLT_MAX),
+    {"Infinity", inf, {SHRT_MAX, INT_MAX, int64Max, finf, inf}},
+    {"MinusInfinity", -inf, {SHRT_MIN, INT_MIN, int64Min, -finf, -inf}},
+    {"MaxDouble", std::numeric_limits<double>::max(), {SHRT_MAX, INT_MAX, int64Max, finf,
+                                                        std::numeric_limits<double>::max()}},
+    {"Plus1e39BeyondFloat", 1e39, {SHRT_MAX, INT_MAX, int64Max, finf, 1e39}},
+    {"Minus1e39BeyondFloat", -1e39, {SHRT_MIN, INT_MIN, int64Min, -finf, -1e39}},
+    {"Plus3e38WithinFloat", 3e38, {SHRT_MAX, INT_MAX, int64Max, 3e38f, 3e38}},
+    {"LargestFloat", static_cast<double>(FLT_MAX),
      {SHRT_MAX, INT_MAX, int64Max, FLT_MAX, static_cast<double>(FLT_MAX)}},
-    {"just beyond the largest float", std::nextafter(static_cast<double>(FLT_MAX), inf),
+    {"JustBeyondTheLargestFloat", std::nextafter(static_cast<double>(FLT_MAX), inf),
      {SHRT_MAX, INT_MAX, int64Max, finf, std::nextafter(static_cast<double>(FLT_MAX), inf)}},
-    {"just below the lowest float", -std::nextafter(static_cast<double>(FLT_MAX), inf),
+    {"JustBelowTheLowestFloat", -std::nextafter(static_cast<double>(FLT_MAX), inf),
      {SHRT_MIN, INT_MIN, int64Min, -finf, -std::nextafter(static_cast<double>(FLT_MAX), inf)}},
-    {"minus zero", -0.0, {0, 0, 0, -0.0f, -0.0}},
-    {"-0.9 truncates to 0", -0.9, {0, 0, 0, -0.9f, -0.9}},
-    {"32767.9", 32767.9, {32767, 32767, 32767, 32767.9f, 32767.9}},
-    {"32768 saturates short", 32768.0, {SHRT_MAX, 32768, 32768, 32768.0f, 32768.0}},
-    {"-32768.9", -32768.9, {SHRT_MIN, -32768, -32768, -32768.9f, -32768.9}},
-    {"-32769 saturates short", -32769.0, {SHRT_MIN, -32769, -32769, -32769.0f, -32769.0}},
-    {"2^31 saturates long", 2147483648.0,
+    {"MinusZero", -0.0, {0, 0, 0, -0.0f, -0.0}},
+    {"Minus0_9TruncatesToZero", -0.9, {0, 0, 0, -0.9f, -0.9}},
+    {"Plus32767_9", 32767.9, {32767, 32767, 32767, 32767.9f, 32767.9}},
+    {"Plus32768SaturatesShort", 32768.0, {SHRT_MAX, 32768, 32768, 32768.0f, 32768.0}},
+    {"Minus32768_9", -32768.9, {SHRT_MIN, -32768, -32768, -32768.9f, -32768.9}},
+    {"Minus32769SaturatesShort", -32769.0, {SHRT_MIN, -32769, -32769, -32769.0f, -32769.0}},
+    {"TwoTo31SaturatesLong", 2147483648.0,
      {SHRT_MAX, INT_MAX, 2147483648LL, 2147483648.0f, 2147483648.0}},
-    {"-2^31 - 1 saturates long", -2147483649.0,
+    {"MinusTwoTo31Minus1SaturatesLong", -2147483649.0,
      {SHRT_MIN, INT_MIN, -2147483649LL, -2147483649.0f, -2147483649.0}},
-    {"2^63 saturates int64", 9223372036854775808.0,
+    {"TwoTo63SaturatesInt64", 9223372036854775808.0,
      {SHRT_MAX, INT_MAX, int64Max, 9223372036854775808.0f, 9223372036854775808.0}},
-    {"-2^63 is exact", -9223372036854775808.0,
+    {"MinusTwoTo63IsExact", -9223372036854775808.0,
      {SHRT_MIN, INT_MIN, int64Min, -9223372036854775808.0f, -9223372036854775808.0}},
-    {"largest double below 2^63", 9223372036854774784.0,
+    {"LargestDoubleBelowTwoTo63", 9223372036854774784.0,
      {SHRT_MAX, INT_MAX, 9223372036854774784LL, 9223372036854774784.0f, 9223372036854774784.0}},
 };
 // clang-format on
 
-TEST_F(ValueTest, DoubleSlotsConvertWithSaturation)
+/// A row of a fabricated-slot table and the null flag of the code it is read with.
+template <typename Row>
+class ValueSlotTest : public ValueTest,
+                      public ::testing::WithParamInterface<std::tuple<Row, bool>> {
+protected:
+    const Row& row() const { return std::get<0>(this->GetParam()); }
+    /// `code` with the null flag of this case.
+    int coded(int code) const { return code + (std::get<1>(this->GetParam()) ? 1 : 0); }
+};
+
+class ValueDoubleSlot : public ValueSlotTest<DoubleCase> {};
+
+TEST_P(ValueDoubleSlot, ConvertsWithSaturation)
 {
-    for (const auto& c : doubleCases) {
-        for (const int code : {SQL_DOUBLE, SQL_DOUBLE + 1}) {
-            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
-            auto slot = slotHolding(c.value);
-            fabricate(code, 0, 8, slot.get());
-            const std::string text = printfFloating(c.value);
-            expectTexts(*query, 0, text, 24);
-            expectNumbers(*query, 0, c.numbers, 24);
-        }
-    }
+    const DoubleCase& c = row();
+    auto slot = slotHolding(c.value);
+    fabricate(coded(SQL_DOUBLE), 0, 8, slot.get());
+    const std::string text = printfFloating(c.value);
+    expectTexts(*query, 0, text, 24);
+    expectNumbers(*query, 0, c.numbers, 24);
 }
 
-TEST_F(ValueTest, FloatSlotsConvertWithSaturation)
+INSTANTIATE_TEST_SUITE_P(Doubles, ValueDoubleSlot,
+                         ::testing::Combine(::testing::ValuesIn(doubleCases), ::testing::Bool()),
+                         fbtest::RowNameAndNullFlag{});
+
+struct FloatCase {
+    const char* name;
+    float value;
+    Numbers numbers;
+};
+
+void PrintTo(const FloatCase& c, std::ostream* out) { *out << c.name; }
+
+const FloatCase floatCases[] = {
+    {"NaN",
+     std::numeric_limits<float>::quiet_NaN(),
+     {0, 0, 0, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}},
+    {"Plus3e38", 3e38f, {SHRT_MAX, INT_MAX, int64Max, 3e38f, static_cast<double>(3e38f)}},
+    {"Minus3e38", -3e38f, {SHRT_MIN, INT_MIN, int64Min, -3e38f, static_cast<double>(-3e38f)}},
+    {"Minus7_75", -7.75f, {-7, -7, -7, -7.75f, -7.75}},
+    {"Infinity", finf, {SHRT_MAX, INT_MAX, int64Max, finf, inf}},
+};
+
+class ValueFloatSlot : public ValueSlotTest<FloatCase> {};
+
+TEST_P(ValueFloatSlot, ConvertsWithSaturation)
 {
-    const struct {
-        const char* name;
-        float value;
-        Numbers numbers;
-    } cases[] = {
-        {"NaN",
-         std::numeric_limits<float>::quiet_NaN(),
-         {0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
-          std::numeric_limits<double>::quiet_NaN()}},
-        {"3e38", 3e38f, {SHRT_MAX, INT_MAX, int64Max, 3e38f, static_cast<double>(3e38f)}},
-        {"-3e38", -3e38f, {SHRT_MIN, INT_MIN, int64Min, -3e38f, static_cast<double>(-3e38f)}},
-        {"-7.75", -7.75f, {-7, -7, -7, -7.75f, -7.75}},
-        {"infinity", finf, {SHRT_MAX, INT_MAX, int64Max, finf, inf}},
-    };
-    for (const auto& c : cases) {
-        for (const int code : {SQL_FLOAT, SQL_FLOAT + 1}) {
-            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
-            auto slot = slotHolding(c.value);
-            fabricate(code, 0, 4, slot.get());
-            expectTexts(*query, 0, printfFloating(static_cast<double>(c.value)), 15);
-            expectNumbers(*query, 0, c.numbers, 15);
-        }
-    }
+    const FloatCase& c = row();
+    auto slot = slotHolding(c.value);
+    fabricate(coded(SQL_FLOAT), 0, 4, slot.get());
+    expectTexts(*query, 0, printfFloating(static_cast<double>(c.value)), 15);
+    expectNumbers(*query, 0, c.numbers, 15);
 }
 
-TEST_F(ValueTest, IntegerSlotsAtEveryScale)
+INSTANTIATE_TEST_SUITE_P(Floats, ValueFloatSlot,
+                         ::testing::Combine(::testing::ValuesIn(floatCases), ::testing::Bool()),
+                         fbtest::RowNameAndNullFlag{});
+
+struct IntegerCase {
+    const char* name;
+    short code;
+    short scale;
+    std::int64_t stored;
+    const char* text;
+    Numbers numbers;
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* out) { *out << c.name; }
+
+// One case a line, as a table.
+// clang-format off
+const IntegerCase integerCases[] = {
+    {"ShortMinus5", SQL_SHORT, 0, -5, "-5", {-5, -5, -5, -5.0f, -5.0}},
+    {"Short5AtScaleMinus1", SQL_SHORT, -1, 5, "0.5", {0, 0, 0, 0.5f, 0.5}},
+    {"Short7AtScaleMinus2", SQL_SHORT, -2, 7, "0.0699999999999999927836",
+     {0, 0, 0, static_cast<float>(0.06999999999999999), 0.06999999999999999}},
+    {"ShortMinus123AtScaleMinus2", SQL_SHORT, -2, -123, "-1.22999999999999998224",
+     {-1, -1, -1, static_cast<float>(-1.23), -1.23}},
+    {"Short7AtScale3IsNotMultiplied", SQL_SHORT, 3, 7, "7", {7, 7, 7, 7.0f, 7.0}},
+    {"ShortMin", SQL_SHORT, 0, SHRT_MIN, "-32768",
+     {SHRT_MIN, SHRT_MIN, SHRT_MIN, -32768.0f, -32768.0}},
+    {"Long7AtScale2IsNotMultiplied", SQL_LONG, 2, 7, "7", {7, 7, 7, 7.0f, 7.0}},
+    {"LongMinus125AtScaleMinus2", SQL_LONG, -2, -125, "-1.25", {-1, -1, -1, -1.25f, -1.25}},
+    {"Long107AtScaleMinus2", SQL_LONG, -2, 107, "1.06999999999999984013",
+     {1, 1, 1, static_cast<float>(1.0699999999999998), 1.0699999999999998}},
+    {"LongMax", SQL_LONG, 0, INT_MAX, "2147483647",
+     {-1, INT_MAX, INT_MAX, 2147483647.0f, 2147483647.0}},
+    {"Long100000AtScaleMinus1", SQL_LONG, -1, 100000, "10000", {10000, 10000, 10000, 1e4f, 1e4}},
+    {"Int64FiveBillion", SQL_INT64, 0, 5000000000LL, "5000000000",
+     {-3584, 705032704, 5000000000LL, 5e9f, 5e9}},
+    {"Int64FiveBillionAtScaleMinus2", SQL_INT64, -2, 5000000000LL, "50000000",
+     {SHRT_MAX, 50000000, 50000000, 5e7f, 5e7}},
+    {"Int64Min", SQL_INT64, 0, int64Min, "-9223372036854775808",
+     {0, 0, int64Min, -9223372036854775808.0f, -9223372036854775808.0}},
+    {"Int64MaxAtScaleMinus18", SQL_INT64, -18, int64Max, "9.22337203685477646786",
+     {9, 9, 9, static_cast<float>(9.2233720368547765), 9.2233720368547765}},
+    {"Int64SevenAtScale1IsNotMultiplied", SQL_INT64, 1, 7, "7", {7, 7, 7, 7.0f, 7.0}},
+};
+// clang-format on
+
+class ValueIntegerSlot : public ValueSlotTest<IntegerCase> {};
+
+TEST_P(ValueIntegerSlot, ConvertsAtItsScale)
 {
-    const struct {
-        const char* name;
-        short code;
-        short scale;
-        std::int64_t stored;
-        const char* text;
-        Numbers numbers;
-    } cases[] = {
-        // One case a line, as a table.
-        // clang-format off
-        {"short -5", SQL_SHORT, 0, -5, "-5", {-5, -5, -5, -5.0f, -5.0}},
-        {"short 5 at -1", SQL_SHORT, -1, 5, "0.5", {0, 0, 0, 0.5f, 0.5}},
-        {"short 7 at -2", SQL_SHORT, -2, 7, "0.0699999999999999927836",
-         {0, 0, 0, static_cast<float>(0.06999999999999999), 0.06999999999999999}},
-        {"short -123 at -2", SQL_SHORT, -2, -123, "-1.22999999999999998224",
-         {-1, -1, -1, static_cast<float>(-1.23), -1.23}},
-        {"short 7 at 3 is not multiplied", SQL_SHORT, 3, 7, "7", {7, 7, 7, 7.0f, 7.0}},
-        {"short min", SQL_SHORT, 0, SHRT_MIN, "-32768",
-         {SHRT_MIN, SHRT_MIN, SHRT_MIN, -32768.0f, -32768.0}},
-        {"long 7 at 2 is not multiplied", SQL_LONG, 2, 7, "7", {7, 7, 7, 7.0f, 7.0}},
-        {"long -125 at -2", SQL_LONG, -2, -125, "-1.25", {-1, -1, -1, -1.25f, -1.25}},
-        {"long 107 at -2", SQL_LONG, -2, 107, "1.06999999999999984013",
-         {1, 1, 1, static_cast<float>(1.0699999999999998), 1.0699999999999998}},
-        {"long max", SQL_LONG, 0, INT_MAX, "2147483647",
-         {-1, INT_MAX, INT_MAX, 2147483647.0f, 2147483647.0}},
-        {"long 100000 at -1", SQL_LONG, -1, 100000, "10000", {10000, 10000, 10000, 1e4f, 1e4}},
-        {"int64 5e9", SQL_INT64, 0, 5000000000LL, "5000000000",
-         {-3584, 705032704, 5000000000LL, 5e9f, 5e9}},
-        {"int64 5e9 at -2", SQL_INT64, -2, 5000000000LL, "50000000",
-         {SHRT_MAX, 50000000, 50000000, 5e7f, 5e7}},
-        {"int64 min", SQL_INT64, 0, int64Min, "-9223372036854775808",
-         {0, 0, int64Min, -9223372036854775808.0f, -9223372036854775808.0}},
-        {"int64 max at -18", SQL_INT64, -18, int64Max, "9.22337203685477646786",
-         {9, 9, 9, static_cast<float>(9.2233720368547765), 9.2233720368547765}},
-        {"int64 7 at 1 is not multiplied", SQL_INT64, 1, 7, "7", {7, 7, 7, 7.0f, 7.0}},
-        // clang-format on
-    };
-    for (const auto& c : cases) {
-        for (const int nullable : {0, 1}) {
-            const auto code = static_cast<short>(c.code + nullable);
-            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
-            std::unique_ptr<char[]> slot;
-            short sqllen = 0;
-            switch (c.code) {
-            case SQL_SHORT:
-                slot = slotHolding(static_cast<ISC_SHORT>(c.stored));
-                sqllen = 2;
-                break;
-            case SQL_LONG:
-                slot = slotHolding(static_cast<ISC_LONG>(c.stored));
-                sqllen = 4;
-                break;
-            default:
-                slot = slotHolding(static_cast<ISC_INT64>(c.stored));
-                sqllen = 8;
-                break;
-            }
-            fabricate(code, c.scale, sqllen, slot.get());
-            const int width = support::documentedWidth(entry(0));
-            query->lastLength = -1;
-            (void)query->rawValue(&entry(0));
-            EXPECT_EQ(query->lastLength, width);
-            EXPECT_EQ(query->displaySize(0), width);
-            expectTexts(*query, 0, c.text, width);
-            expectNumbers(*query, 0, c.numbers, width);
-        }
+    const IntegerCase& c = row();
+    std::unique_ptr<char[]> slot;
+    short sqllen = 0;
+    switch (c.code) {
+    case SQL_SHORT:
+        slot = slotHolding(static_cast<ISC_SHORT>(c.stored));
+        sqllen = 2;
+        break;
+    case SQL_LONG:
+        slot = slotHolding(static_cast<ISC_LONG>(c.stored));
+        sqllen = 4;
+        break;
+    default:
+        slot = slotHolding(static_cast<ISC_INT64>(c.stored));
+        sqllen = 8;
+        break;
     }
+    fabricate(coded(c.code), c.scale, sqllen, slot.get());
+    const int width = support::documentedWidth(entry(0));
+    query->lastLength = -1;
+    (void)query->rawValue(&entry(0));
+    EXPECT_EQ(query->lastLength, width);
+    EXPECT_EQ(query->displaySize(0), width);
+    expectTexts(*query, 0, c.text, width);
+    expectNumbers(*query, 0, c.numbers, width);
 }
 
-TEST_F(ValueTest, FixedTextNeverReadsPastItsLength)
+INSTANTIATE_TEST_SUITE_P(Integers, ValueIntegerSlot,
+                         ::testing::Combine(::testing::ValuesIn(integerCases), ::testing::Bool()),
+                         fbtest::RowNameAndNullFlag{});
+
+struct FixedTextCase {
+    const char* name;
+    std::string bytes;
+    const char* text;
+};
+
+void PrintTo(const FixedTextCase& c, std::ostream* out) { *out << c.name; }
+
+const FixedTextCase fixedTextCases[] = {
+    {"TrailingBlanksKept", std::string("ab   ", 5), "ab   "},
+    {"ZeroByteEndsIt", std::string("a\0b  ", 5), "a"},
+    {"LeadingZeroByte", std::string("\0abcd", 5), ""},
+    {"FullSlotWithoutTerminator", std::string("abcde", 5), "abcde"},
+    {"EmptySlot", std::string(), ""},
+};
+
+class ValueFixedTextSlot : public ValueSlotTest<FixedTextCase> {};
+
+TEST_P(ValueFixedTextSlot, NeverReadsPastItsLength)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* text;
-    } cases[] = {
-        {"trailing blanks kept", std::string("ab   ", 5), "ab   "},
-        {"zero byte ends it", std::string("a\0b  ", 5), "a"},
-        {"leading zero byte", std::string("\0abcd", 5), ""},
-        {"full slot without terminator", std::string("abcde", 5), "abcde"},
-        {"empty slot", std::string(), ""},
-    };
-    for (const auto& c : cases) {
-        for (const int code : {SQL_TEXT, SQL_TEXT + 1}) {
-            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
-            // Exactly sqllen bytes on the heap: a read past them is reported.
-            auto slot = slotOfBytes(c.bytes);
-            const auto sqllen = static_cast<short>(c.bytes.size());
-            fabricate(code, 0, sqllen, slot.get());
-            expectTexts(*query, 0, c.text, sqllen);
-            expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, sqllen);
-        }
-    }
-    // The same inside a larger buffer whose bytes behind the slot are not zero.
+    const FixedTextCase& c = row();
+    // Exactly sqllen bytes on the heap: a read past them is reported.
+    auto slot = slotOfBytes(c.bytes);
+    const auto sqllen = static_cast<short>(c.bytes.size());
+    fabricate(coded(SQL_TEXT), 0, sqllen, slot.get());
+    expectTexts(*query, 0, c.text, sqllen);
+    expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, sqllen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ValueFixedTextSlot,
+                         ::testing::Combine(::testing::ValuesIn(fixedTextCases), ::testing::Bool()),
+                         fbtest::RowNameAndNullFlag{});
+
+class ValueFixedTextCode : public ValueTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ValueFixedTextCode, StopsAtItsLengthInsideALargerBuffer)
+{
+    // The bytes behind the slot are not zero.
     std::string padded = "ab   XXXXXXXXXXXX";
-    for (const int code : {SQL_TEXT, SQL_TEXT + 1}) {
-        SCOPED_TRACE(code);
-        fabricate(code, 0, 5, padded.data());
-        expectTexts(*query, 0, "ab   ", 5);
-    }
+    fabricate(GetParam(), 0, 5, padded.data());
+    expectTexts(*query, 0, "ab   ", 5);
 }
 
-TEST_F(ValueTest, VaryingLengthWordIsClampedToItsSlot)
+INSTANTIATE_TEST_SUITE_P(Codes, ValueFixedTextCode, ::testing::Values(SQL_TEXT, SQL_TEXT + 1),
+                         fbtest::TypeCodeName{});
+
+struct VaryingCase {
+    const char* name;
+    unsigned short lengthWord;
+    std::string bytes;
+    short sqllen;
+    const char* text;
+};
+
+void PrintTo(const VaryingCase& c, std::ostream* out) { *out << c.name; }
+
+const VaryingCase varyingCases[] = {
+    {"Empty", 0, "wxyz", 4, ""},
+    {"Shorter", 2, "wxyz", 4, "wx"},
+    {"FullLength", 4, "wxyz", 4, "wxyz"},
+    {"OneAboveSqllen", 5, "wxyz", 4, "wxyz"},
+    {"FarAboveSqllen", 0xFFFF, "wxyz", 4, "wxyz"},
+    {"ZeroByteInsideTheText", 4, std::string("w\0yz", 4), 4, "w"},
+    {"ZeroSqllen", 7, "", 0, ""},
+};
+
+class ValueVaryingSlot : public ValueSlotTest<VaryingCase> {};
+
+TEST_P(ValueVaryingSlot, LengthWordIsClampedToItsSlot)
 {
-    const struct {
-        const char* name;
-        unsigned short lengthWord;
-        std::string bytes;
-        short sqllen;
-        const char* text;
-    } cases[] = {
-        {"empty", 0, "wxyz", 4, ""},
-        {"shorter", 2, "wxyz", 4, "wx"},
-        {"full length", 4, "wxyz", 4, "wxyz"},
-        {"one above sqllen", 5, "wxyz", 4, "wxyz"},
-        {"far above sqllen", 0xFFFF, "wxyz", 4, "wxyz"},
-        {"zero byte inside the text", 4, std::string("w\0yz", 4), 4, "w"},
-        {"zero sqllen", 7, "", 0, ""},
-    };
-    for (const auto& c : cases) {
-        for (const int code : {SQL_VARYING, SQL_VARYING + 1}) {
-            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
-            const auto sqllen = static_cast<std::size_t>(c.sqllen);
-            auto slot = varyingSlot(c.lengthWord, c.bytes, sqllen);
-            const std::string before(slot.get(), 2 + sqllen + 1);
-            fabricate(code, 0, c.sqllen, slot.get());
-            const auto* value = static_cast<const char*>(query->rawValue(&entry(0)));
-            EXPECT_EQ(value, slot.get() + 2);
-            EXPECT_EQ(query->lastLength, c.sqllen);
-            const std::size_t clamped = std::min<std::size_t>(c.lengthWord, sqllen);
-            EXPECT_EQ(slot[2 + clamped], '\0');
-            // Nothing else in the slot is changed, the length word included.
-            for (std::size_t k = 0; k < before.size(); ++k) {
-                if (k != 2 + clamped) {
-                    EXPECT_EQ(slot[k], before[k]) << "byte " << k;
-                }
-            }
-            expectTexts(*query, 0, c.text, c.sqllen);
-            expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, c.sqllen);
+    const VaryingCase& c = row();
+    const auto sqllen = static_cast<std::size_t>(c.sqllen);
+    auto slot = varyingSlot(c.lengthWord, c.bytes, sqllen);
+    const std::string before(slot.get(), 2 + sqllen + 1);
+    fabricate(coded(SQL_VARYING), 0, c.sqllen, slot.get());
+    const auto* value = static_cast<const char*>(query->rawValue(&entry(0)));
+    EXPECT_EQ(value, slot.get() + 2);
+    EXPECT_EQ(query->lastLength, c.sqllen);
+    const std::size_t clamped = std::min<std::size_t>(c.lengthWord, sqllen);
+    EXPECT_EQ(slot[2 + clamped], '\0');
+    // Nothing else in the slot is changed, the length word included.
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        if (k != 2 + clamped) {
+            EXPECT_EQ(slot[k], before[k]) << "byte " << k;
         }
     }
+    expectTexts(*query, 0, c.text, c.sqllen);
+    expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, c.sqllen);
 }
 
-TEST_F(ValueTest, NonNumericKindsGiveZeroFromEveryNumericGetter)
+INSTANTIATE_TEST_SUITE_P(Texts, ValueVaryingSlot,
+                         ::testing::Combine(::testing::ValuesIn(varyingCases), ::testing::Bool()),
+                         fbtest::RowNameAndNullFlag{});
+
+struct NonNumericCase {
+    const char* name;
+    short code;
+    std::string bytes;  // the slot: as many bytes as sqllen says
+    int width;
+};
+
+void PrintTo(const NonNumericCase& c, std::ostream* out) { *out << c.name; }
+
+// Slot bytes that would read as non-zero numbers if reinterpreted.
+const NonNumericCase nonNumericCases[] = {
+    {"Timestamp", SQL_TIMESTAMP, "\x10\x20\x30\x40\x50\x60\x70\x01", 24},
+    {"Date", SQL_TYPE_DATE, std::string("\x10\xD9\x00\x00", 4), 10},
+    {"Time", SQL_TYPE_TIME, std::string("\x10\xD9\x00\x00", 4), 13},
+};
+
+class ValueNonNumericSlot : public ValueSlotTest<NonNumericCase> {};
+
+TEST_P(ValueNonNumericSlot, GivesZeroFromEveryNumericGetter)
 {
-    // Slot bytes that would read as non-zero numbers if reinterpreted.
-    auto stamp = slotOfBytes("\x10\x20\x30\x40\x50\x60\x70\x01");
-    auto date = slotOfBytes(std::string("\x10\xD9\x00\x00", 4));
-    const struct {
-        const char* name;
-        short code;
-        short sqllen;
-        char* slot;
-        int width;
-    } cases[] = {
-        {"timestamp", SQL_TIMESTAMP, 8, stamp.get(), 24},
-        {"date", SQL_TYPE_DATE, 4, date.get(), 10},
-        {"time", SQL_TYPE_TIME, 4, date.get(), 13},
-    };
-    for (const auto& c : cases) {
-        for (const int nullable : {0, 1}) {
-            SCOPED_TRACE(std::string(c.name) + (nullable != 0 ? " nullable" : ""));
-            fabricate(static_cast<short>(c.code + nullable), 0, c.sqllen, c.slot);
-            expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, c.width);
-            EXPECT_EQ(query->asString(0), query->getVarchar(0));
-        }
-    }
+    const NonNumericCase& c = row();
+    auto slot = slotOfBytes(c.bytes);
+    fabricate(coded(c.code), 0, static_cast<int>(c.bytes.size()), slot.get());
+    expectNumbers(*query, 0, {0, 0, 0, 0.0f, 0.0}, c.width);
+    EXPECT_EQ(query->asString(0), query->getVarchar(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ValueNonNumericSlot,
+                         ::testing::Combine(::testing::ValuesIn(nonNumericCases),
+                                            ::testing::Bool()),
+                         fbtest::RowNameAndNullFlag{});
 
 // ---------------------------------------------------------------------------
 // Column indices

@@ -3,8 +3,9 @@
 #include "connection/database.h"
 
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "parameter_block.h"
+#include "row_names.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,13 +100,15 @@ void expectWellFormedFailure(const ISC_STATUS* status, ISC_STATUS code)
     EXPECT_EQ(status[2], isc_arg_end);
 }
 
-// The arguments of one connect(), named for SCOPED_TRACE.
-struct ConnectCase {
-    const char* name;
-    std::string user;
-    std::string password;
-    std::string path;
-};
+// Connection strings that name no database the engine can open.
+std::string missingDatabase() { return fbtest::databaseLocation("no-such-database.fdb"); }
+std::string missingFolder()
+{
+    return (fbtest::isServer() ? "localhost:" : "")
+           + std::string("/no-such-folder-of-fbquery/test.fdb");
+}
+// One character more than connect() takes.
+std::string overlongPath() { return std::string(128, 'd'); }
 
 class DatabaseConnect : public fbtest::DatabaseTest {};
 
@@ -143,56 +147,76 @@ TEST_F(DatabaseConnect, ConnectAttachesAndDisconnectDetaches)
     EXPECT_EQ(faults::calls(ClientCall::DetachDatabase), 1);
 }
 
-TEST_F(DatabaseConnect, ParameterBlockReachesTheClientAsBuilt)
+// User and password of one connect(); none stands for the test's own.
+struct CredentialsCase {
+    const char* name;
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+};
+
+void PrintTo(const CredentialsCase& c, std::ostream* out) { *out << c.name; }
+
+class DatabaseConnectBlock : public DatabaseConnect,
+                             public ::testing::WithParamInterface<CredentialsCase> {};
+
+TEST_P(DatabaseConnectBlock, ParameterBlockReachesTheClientAsBuilt)
 {
-    struct Case {
-        const char* name;
-        std::string user;
-        std::string password;
-    };
-    const Case cases[] = {
-        {"VESK", "VESK", "SYSDBA"},
-        {"SYSDBA", "SYSDBA", "SYSDBA"},
-        {"the test's own credentials", user(), password()},
-        {"empty password", "SYSDBA", ""},
-        {"31-character user", std::string(31, 'U'), "SYSDBA"},
-        {"31-character password", "SYSDBA", std::string(31, 'p')},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        Database db{};
-        // Whether the engine accepts these credentials does not matter here.
-        (void)connectExact(db, c.user, c.password, path());
-        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
-        const std::vector<unsigned char> dpb = faults::lastDpb();
-        EXPECT_EQ(dpb, expectedDpb(c.user, c.password));
-        EXPECT_EQ(dpb.size(), 7 + 2 + c.user.size() + 2 + c.password.size());
-        disconnectIfAttached(db);
-    }
+    const std::string caseUser = GetParam().user.value_or(user());
+    const std::string casePassword = GetParam().password.value_or(password());
+    Database db{};
+    // Whether the engine accepts these credentials does not matter here.
+    (void)connectExact(db, caseUser, casePassword, path());
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
+    const std::vector<unsigned char> dpb = faults::lastDpb();
+    EXPECT_EQ(dpb, expectedDpb(caseUser, casePassword));
+    EXPECT_EQ(dpb.size(), 7 + 2 + caseUser.size() + 2 + casePassword.size());
+    disconnectIfAttached(db);
 }
 
-TEST_F(DatabaseConnect, ConnectToAMissingDatabaseFails)
+const CredentialsCase blockCredentials[] = {
+    {"Vesk", "VESK", "SYSDBA"},
+    {"Sysdba", "SYSDBA", "SYSDBA"},
+    {"TheTestsOwn", std::nullopt, std::nullopt},
+    {"EmptyPassword", "SYSDBA", ""},
+    {"User31Characters", std::string(31, 'U'), "SYSDBA"},
+    {"Password31Characters", "SYSDBA", std::string(31, 'p')},
+};
+
+INSTANTIATE_TEST_SUITE_P(Credentials, DatabaseConnectBlock, ::testing::ValuesIn(blockCredentials),
+                         fbtest::RowName{});
+
+// A connection string, made when the test runs.
+struct PathCase {
+    const char* name;
+    std::string (*path)();
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+class DatabaseConnectMissing : public DatabaseConnect,
+                               public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(DatabaseConnectMissing, ConnectToAMissingDatabaseFails)
 {
-    const std::string host = isServer() ? "localhost:" : "";
-    const std::string cases[] = {
-        fbtest::databaseLocation("no-such-database.fdb"),
-        host + "/no-such-folder-of-fbquery/test.fdb",
-        "",
-    };
-    for (const std::string& bad : cases) {
-        SCOPED_TRACE("path \"" + bad + "\"");
-        faults::reset();
-        GuardedDatabase guarded;
-        EXPECT_TRUE(connectExact(guarded.db, user(), password(), bad));
-        EXPECT_NE(guarded.db.statusVector[1], 0);
-        EXPECT_NE(guarded.db.statusVector[1], isc_bad_dpb_content)
-            << "the library, not the engine, refused " << bad;
-        EXPECT_EQ(guarded.db.dbHandle, 0u);
-        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
-        EXPECT_TRUE(guarded.intact());
-    }
+    const std::string bad = GetParam().path();
+    GuardedDatabase guarded;
+    EXPECT_TRUE(connectExact(guarded.db, user(), password(), bad));
+    EXPECT_NE(guarded.db.statusVector[1], 0);
+    EXPECT_NE(guarded.db.statusVector[1], isc_bad_dpb_content)
+        << "the library, not the engine, refused " << bad;
+    EXPECT_EQ(guarded.db.dbHandle, 0u);
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
+    EXPECT_TRUE(guarded.intact());
 }
+
+const PathCase missingPaths[] = {
+    {"MissingFile", missingDatabase},
+    {"MissingFolder", missingFolder},
+    {"EmptyPath", [] { return std::string(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, DatabaseConnectMissing, ::testing::ValuesIn(missingPaths),
+                         fbtest::RowName{});
 
 TEST_F(DatabaseConnect, PathOfExactly127CharactersAttaches)
 {
@@ -209,90 +233,120 @@ TEST_F(DatabaseConnect, PathOfExactly127CharactersAttaches)
     disconnectIfAttached(guarded.db);
 }
 
-TEST_F(DatabaseConnect, CredentialsOfExactly31CharactersReachTheEngine)
+// Which of user and password are of the longest length connect() takes.
+struct LongCredentialsCase {
+    const char* name;
+    bool longUser;
+    bool longPassword;
+};
+
+void PrintTo(const LongCredentialsCase& c, std::ostream* out) { *out << c.name; }
+
+class DatabaseConnectLongest : public DatabaseConnect,
+                               public ::testing::WithParamInterface<LongCredentialsCase> {};
+
+TEST_P(DatabaseConnectLongest, CredentialsOfExactly31CharactersReachTheEngine)
 {
-    const std::string longUser(maxCredentialLength, 'U');
-    const std::string longPassword(maxCredentialLength, 'p');
+    const std::string caseUser
+        = GetParam().longUser ? std::string(maxCredentialLength, 'U') : user();
+    const std::string casePassword
+        = GetParam().longPassword ? std::string(maxCredentialLength, 'p') : password();
     // The embedded engine checks no password, and the sweep-interval item
     // needs the owner, so there a database owned by the long user can be
     // attached. The server knows neither, so there only the refusal must
     // come from the engine rather than from the library.
     std::optional<fbtest::ScratchDatabase> ownedByLongUser;
-    if (!isServer()) {
+    if (GetParam().longUser && !isServer()) {
         ownedByLongUser.emplace(fbtest::databaseLocation(fbtest::uniqueDatabaseName()),
-                                fbtest::Credentials{longUser, password()});
+                                fbtest::Credentials{caseUser, password()});
         ASSERT_TRUE(ownedByLongUser->created());
     }
-    const std::string longUserPath = ownedByLongUser ? ownedByLongUser->path() : path();
+    const std::string casePath = ownedByLongUser ? ownedByLongUser->path() : path();
 
-    const ConnectCase cases[] = {
-        {"31-character user", longUser, password(), longUserPath},
-        {"31-character password", user(), longPassword, path()},
-        {"both", longUser, longPassword, longUserPath},
-    };
-    for (const ConnectCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        GuardedDatabase guarded;
-        const bool failed = connectExact(guarded.db, c.user, c.password, c.path);
-        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
-        EXPECT_EQ(faults::lastDpb(), expectedDpb(c.user, c.password));
-        if (isServer()) {
-            EXPECT_NE(guarded.db.statusVector[1], isc_bad_dpb_content);
-        } else {
-            EXPECT_FALSE(failed) << fbtest::statusText(guarded.db.statusVector);
-        }
-        EXPECT_TRUE(guarded.intact());
-        disconnectIfAttached(guarded.db);
+    GuardedDatabase guarded;
+    const bool failed = connectExact(guarded.db, caseUser, casePassword, casePath);
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
+    EXPECT_EQ(faults::lastDpb(), expectedDpb(caseUser, casePassword));
+    if (isServer()) {
+        EXPECT_NE(guarded.db.statusVector[1], isc_bad_dpb_content);
+    } else {
+        EXPECT_FALSE(failed) << fbtest::statusText(guarded.db.statusVector);
     }
+    EXPECT_TRUE(guarded.intact());
+    disconnectIfAttached(guarded.db);
 }
 
-TEST_F(DatabaseConnect, OverlongTextIsRejectedWithoutAttaching)
+const LongCredentialsCase longestCredentials[] = {
+    {"User", true, false},
+    {"Password", false, true},
+    {"Both", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Longest, DatabaseConnectLongest, ::testing::ValuesIn(longestCredentials),
+                         fbtest::RowName{});
+
+// Lengths of user, password and path of one connect(); 0 stands for the test's own.
+struct OverlongCase {
+    const char* name;
+    std::size_t userLength;
+    std::size_t passwordLength;
+    std::size_t pathLength;
+};
+
+void PrintTo(const OverlongCase& c, std::ostream* out) { *out << c.name; }
+
+class DatabaseConnectOverlong : public DatabaseConnect,
+                                public ::testing::WithParamInterface<OverlongCase> {};
+
+TEST_P(DatabaseConnectOverlong, OverlongTextIsRejectedWithoutAttaching)
 {
-    const ConnectCase cases[] = {
-        {"32-character user", std::string(32, 'U'), password(), path()},
-        {"32-character password", user(), std::string(32, 'p'), path()},
-        {"128-character path", user(), password(), std::string(128, 'd')},
-        {"all three", std::string(32, 'U'), std::string(32, 'p'), std::string(128, 'd')},
-        {"4000-character user", std::string(4000, 'U'), password(), path()},
-        {"4000-character path", user(), password(), std::string(4000, 'd')},
-    };
-    for (const ConnectCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        GuardedDatabase guarded;
-        EXPECT_TRUE(connectExact(guarded.db, c.user, c.password, c.path));
-        expectWellFormedFailure(guarded.db.statusVector, isc_bad_dpb_content);
-        EXPECT_EQ(guarded.db.dbHandle, 0u);
-        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 0);
-        EXPECT_TRUE(guarded.intact());
-    }
+    const OverlongCase& c = GetParam();
+    const std::string caseUser = c.userLength > 0 ? std::string(c.userLength, 'U') : user();
+    const std::string casePassword
+        = c.passwordLength > 0 ? std::string(c.passwordLength, 'p') : password();
+    const std::string casePath = c.pathLength > 0 ? std::string(c.pathLength, 'd') : path();
+    GuardedDatabase guarded;
+    EXPECT_TRUE(connectExact(guarded.db, caseUser, casePassword, casePath));
+    expectWellFormedFailure(guarded.db.statusVector, isc_bad_dpb_content);
+    EXPECT_EQ(guarded.db.dbHandle, 0u);
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 0);
+    EXPECT_TRUE(guarded.intact());
 }
 
-TEST_F(DatabaseConnect, DisconnectWithoutAttachmentReportsAnError)
+const OverlongCase overlongTexts[] = {
+    {"User32Characters", 32, 0, 0},     {"Password32Characters", 0, 32, 0},
+    {"Path128Characters", 0, 0, 128},   {"AllThree", 32, 32, 128},
+    {"User4000Characters", 4000, 0, 0}, {"Path4000Characters", 0, 0, 4000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, DatabaseConnectOverlong, ::testing::ValuesIn(overlongTexts),
+                         fbtest::RowName{});
+
+class DatabaseDisconnectUnattached : public DatabaseConnect,
+                                     public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(DatabaseDisconnectUnattached, DisconnectWithoutAttachmentReportsAnError)
 {
-    struct Case {
-        const char* name;
-        std::string path;
-    };
-    const Case cases[] = {
-        {"never connected", ""},
-        {"connect failed", fbtest::databaseLocation("no-such-database.fdb")},
-        {"connect refused by the library", std::string(128, 'd')},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GuardedDatabase guarded;
-        if (!c.path.empty()) {
-            ASSERT_TRUE(connectExact(guarded.db, user(), password(), c.path));
-        }
-        guarded.db.disconnect();
-        EXPECT_EQ(guarded.db.statusVector[1], isc_bad_db_handle)
-            << fbtest::statusText(guarded.db.statusVector);
-        EXPECT_EQ(guarded.db.dbHandle, 0u);
-        EXPECT_TRUE(guarded.intact());
+    GuardedDatabase guarded;
+    if (GetParam().path != nullptr) {
+        ASSERT_TRUE(connectExact(guarded.db, user(), password(), GetParam().path()));
     }
+    guarded.db.disconnect();
+    EXPECT_EQ(guarded.db.statusVector[1], isc_bad_db_handle)
+        << fbtest::statusText(guarded.db.statusVector);
+    EXPECT_EQ(guarded.db.dbHandle, 0u);
+    EXPECT_TRUE(guarded.intact());
 }
+
+// The path a connect() was tried with first; none when it never was.
+const PathCase unattachedPaths[] = {
+    {"NeverConnected", nullptr},
+    {"ConnectFailed", missingDatabase},
+    {"ConnectRefusedByTheLibrary", overlongPath},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, DatabaseDisconnectUnattached, ::testing::ValuesIn(unattachedPaths),
+                         fbtest::RowName{});
 
 TEST_F(DatabaseConnect, OneDatabaseConnectsAndDisconnectsRepeatedly)
 {
@@ -352,64 +406,78 @@ TEST_F(DatabaseConnect, DestroyingADatabaseDetaches)
     EXPECT_EQ(status[1], isc_bad_db_handle) << fbtest::statusText(status);
 }
 
-TEST_F(DatabaseConnect, ParameterBlocksAreReleased)
+struct ReleaseCase {
+    const char* name;
+    std::string (*path)();  // null: the test's own database
+    bool attachFault;
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* out) { *out << c.name; }
+
+class DatabaseConnectRelease : public DatabaseConnect,
+                               public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(DatabaseConnectRelease, ParameterBlocksAreReleased)
 {
-    struct Case {
-        const char* name;
-        std::string path;
-        bool attachFault;
-    };
-    const Case cases[] = {
-        {"attached", path(), false},
-        {"engine refused", fbtest::databaseLocation("no-such-database.fdb"), false},
-        {"attach failed at the client", path(), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        if (c.attachFault) {
-            faults::failCall(ClientCall::AttachDatabase, isc_network_error);
-        }
-        Database db{};
-        (void)db.connect(user().c_str(), password().c_str(), c.path.c_str());
-        const int mallocs = faults::calls(ClientCall::Malloc);
-        const int frees = faults::calls(ClientCall::FreeMemory);
-        EXPECT_EQ(mallocs, frees) << "blocks malloc'd by connect() and not freed";
-        // The expander hands back a block of the client library's own.
-        ASSERT_NE(faults::lastDpbAddress(), nullptr);
-        EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 1);
-        disconnectIfAttached(db);
+    const ReleaseCase& c = GetParam();
+    if (c.attachFault) {
+        faults::failCall(ClientCall::AttachDatabase, isc_network_error);
     }
+    const std::string casePath = c.path != nullptr ? c.path() : path();
+    Database db{};
+    (void)db.connect(user().c_str(), password().c_str(), casePath.c_str());
+    const int mallocs = faults::calls(ClientCall::Malloc);
+    const int frees = faults::calls(ClientCall::FreeMemory);
+    EXPECT_EQ(mallocs, frees) << "blocks malloc'd by connect() and not freed";
+    // The expander hands back a block of the client library's own.
+    ASSERT_NE(faults::lastDpbAddress(), nullptr);
+    EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 1);
+    disconnectIfAttached(db);
 }
 
-TEST_F(DatabaseConnect, ClientFailuresReachTheStatusVector)
+const ReleaseCase releaseCases[] = {
+    {"Attached", nullptr, false},
+    {"EngineRefused", missingDatabase, false},
+    {"AttachFailedAtTheClient", nullptr, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, DatabaseConnectRelease, ::testing::ValuesIn(releaseCases),
+                         fbtest::RowName{});
+
+struct ClientFailure {
+    const char* name;
+    ClientCall call;
+    ISC_STATUS code;
+    ISC_STATUS reported;
+    int attaches;
+};
+
+void PrintTo(const ClientFailure& c, std::ostream* out) { *out << c.name; }
+
+class DatabaseConnectFault : public DatabaseConnect,
+                             public ::testing::WithParamInterface<ClientFailure> {};
+
+TEST_P(DatabaseConnectFault, ClientFailuresReachTheStatusVector)
 {
-    struct Case {
-        const char* name;
-        ClientCall call;
-        ISC_STATUS code;
-        ISC_STATUS reported;
-        int attaches;
-    };
-    const Case cases[] = {
-        {"attach: network error", ClientCall::AttachDatabase, isc_network_error, isc_network_error,
-         1},
-        {"attach: out of memory", ClientCall::AttachDatabase, isc_virmemexh, isc_virmemexh, 1},
-        {"parameter block allocation", ClientCall::Malloc, 0, isc_virmemexh, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        faults::failCall(c.call, c.code);
-        GuardedDatabase guarded;
-        EXPECT_TRUE(guarded.db.connect(user().c_str(), password().c_str(), path().c_str()));
-        expectWellFormedFailure(guarded.db.statusVector, c.reported);
-        EXPECT_EQ(guarded.db.dbHandle, 0u);
-        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), c.attaches);
-        EXPECT_EQ(faults::pendingFailures(), 0);
-        EXPECT_TRUE(guarded.intact());
-    }
+    const ClientFailure& c = GetParam();
+    faults::failCall(c.call, c.code);
+    GuardedDatabase guarded;
+    EXPECT_TRUE(guarded.db.connect(user().c_str(), password().c_str(), path().c_str()));
+    expectWellFormedFailure(guarded.db.statusVector, c.reported);
+    EXPECT_EQ(guarded.db.dbHandle, 0u);
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), c.attaches);
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    EXPECT_TRUE(guarded.intact());
 }
+
+const ClientFailure clientFailures[] = {
+    {"AttachNetworkError", ClientCall::AttachDatabase, isc_network_error, isc_network_error, 1},
+    {"AttachOutOfMemory", ClientCall::AttachDatabase, isc_virmemexh, isc_virmemexh, 1},
+    {"ParameterBlockAllocation", ClientCall::Malloc, 0, isc_virmemexh, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, DatabaseConnectFault, ::testing::ValuesIn(clientFailures),
+                         fbtest::RowName{});
 
 TEST_F(DatabaseConnect, FailedDetachKeepsTheAttachment)
 {

@@ -1,9 +1,10 @@
 // Dates, times and timestamps as day-first text without padding, from real
 // rows and from slots the test fills itself.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "query_operations.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,22 +30,22 @@ struct Moment {
 };
 
 const Moment moments[] = {
-    {"single digits", "2011-02-01", "03:04:05", "1/2/2011", "3:4:5"},
-    {"two-digit fields", "2010-12-25", "14:05:09", "25/12/2010", "14:5:9"},
-    {"midnight", "2010-12-25", "00:00:00", "25/12/2010", "0:0:0"},
-    {"last second of the day", "2010-12-31", "23:59:59", "31/12/2010", "23:59:59"},
-    {"fraction dropped", "2000-01-01", "23:59:59.9999", "1/1/2000", "23:59:59"},
-    {"small fraction dropped", "2000-01-01", "00:00:00.0001", "1/1/2000", "0:0:0"},
-    {"first day of year 1", "0001-01-01", "00:00:00", "1/1/1", "0:0:0"},
-    {"year below 1000", "0999-12-31", "12:30:00", "31/12/999", "12:30:0"},
-    {"year with two digits", "0042-06-07", "01:00:00", "7/6/42", "1:0:0"},
-    {"before 1900", "1899-12-31", "12:00:00", "31/12/1899", "12:0:0"},
-    {"first day of 1900", "1900-01-01", "00:00:01", "1/1/1900", "0:0:1"},
-    {"day zero of the client's count", "1858-11-17", "00:00:00", "17/11/1858", "0:0:0"},
-    {"day before it", "1858-11-16", "23:00:00", "16/11/1858", "23:0:0"},
-    {"leap day", "2024-02-29", "10:20:30.5", "29/2/2024", "10:20:30"},
-    {"leap day of 2000", "2000-02-29", "06:07:08", "29/2/2000", "6:7:8"},
-    {"last day", "9999-12-31", "23:59:59.9999", "31/12/9999", "23:59:59"},
+    {"SingleDigits", "2011-02-01", "03:04:05", "1/2/2011", "3:4:5"},
+    {"TwoDigitFields", "2010-12-25", "14:05:09", "25/12/2010", "14:5:9"},
+    {"Midnight", "2010-12-25", "00:00:00", "25/12/2010", "0:0:0"},
+    {"LastSecondOfTheDay", "2010-12-31", "23:59:59", "31/12/2010", "23:59:59"},
+    {"FractionDropped", "2000-01-01", "23:59:59.9999", "1/1/2000", "23:59:59"},
+    {"SmallFractionDropped", "2000-01-01", "00:00:00.0001", "1/1/2000", "0:0:0"},
+    {"FirstDayOfYear1", "0001-01-01", "00:00:00", "1/1/1", "0:0:0"},
+    {"YearBelow1000", "0999-12-31", "12:30:00", "31/12/999", "12:30:0"},
+    {"YearWithTwoDigits", "0042-06-07", "01:00:00", "7/6/42", "1:0:0"},
+    {"Before1900", "1899-12-31", "12:00:00", "31/12/1899", "12:0:0"},
+    {"FirstDayOf1900", "1900-01-01", "00:00:01", "1/1/1900", "0:0:1"},
+    {"DayZeroOfTheClientsCount", "1858-11-17", "00:00:00", "17/11/1858", "0:0:0"},
+    {"DayBeforeIt", "1858-11-16", "23:00:00", "16/11/1858", "23:0:0"},
+    {"LeapDay", "2024-02-29", "10:20:30.5", "29/2/2024", "10:20:30"},
+    {"LeapDayOf2000", "2000-02-29", "06:07:08", "29/2/2000", "6:7:8"},
+    {"LastDay", "9999-12-31", "23:59:59.9999", "31/12/9999", "23:59:59"},
 };
 
 /// asString and every text getter give `text`, and each leaves `width` behind.
@@ -63,52 +65,51 @@ void expectText(Query& query, int index, const std::string& text, int width)
 
 class DateTimeRows : public fbtest::QueryTest {};
 
-TEST_F(DateTimeRows, EveryMomentThroughEveryTextGetter)
+void PrintTo(const Moment& m, std::ostream* out)
 {
-    std::vector<std::string> statements
-        = {"create table MOMENTS (K integer, D date, TM time, TS timestamp)"};
-    int key = 0;
-    for (const auto& m : moments) {
-        statements.push_back("insert into MOMENTS values (" + std::to_string(key++) + ", '" + m.date
-                             + "', '" + m.time + "', '" + m.date + " " + m.time + "')");
-    }
-    for (const auto& statement : statements) {
-        ASSERT_TRUE(exec(statement));
-    }
-    ASSERT_FALSE(query->execute("select D, TM, TS from MOMENTS order by K"))
-        << fbtest::statusText(status());
+    *out << m.name << " (" << m.date << " " << m.time << ")";
+}
+
+class DateTimeMoment : public DateTimeRows, public ::testing::WithParamInterface<Moment> {};
+
+TEST_P(DateTimeMoment, ThroughEveryTextGetter)
+{
+    const Moment& m = GetParam();
+    const std::string date = m.date;
+    const std::string time = m.time;
+    ASSERT_TRUE(exec({"create table MOMENTS (D date, TM time, TS timestamp)",
+                      "insert into MOMENTS values ('" + date + "', '" + time + "', '" + date + " "
+                          + time + "')"}));
+    selectRow("select D, TM, TS from MOMENTS");
     ASSERT_EQ(query->columnType(0), ColumnType::Date);
     ASSERT_EQ(query->columnType(1), ColumnType::Time);
     ASSERT_EQ(query->columnType(2), ColumnType::Timestamp);
-    for (const auto& m : moments) {
-        SCOPED_TRACE(std::string(m.name) + ": " + m.date + " " + m.time);
-        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
-        expectText(*query, 0, m.dateText, 10);
-        expectText(*query, 1, m.timeText, 13);
-        expectText(*query, 2, std::string(m.dateText) + " " + m.timeText, 24);
-    }
+    expectText(*query, 0, m.dateText, 10);
+    expectText(*query, 1, m.timeText, 13);
+    expectText(*query, 2, std::string(m.dateText) + " " + m.timeText, 24);
     EXPECT_FALSE(query->fetch());
 }
 
-TEST_F(DateTimeRows, EveryMonthIsShownFromOne)
+INSTANTIATE_TEST_SUITE_P(Moments, DateTimeMoment, ::testing::ValuesIn(moments), fbtest::RowName{});
+
+class DateTimeMonth : public DateTimeRows, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DateTimeMonth, IsShownFromOne)
 {
-    ASSERT_TRUE(exec("create table MONTHS (M integer, D date, TS timestamp)"));
-    for (int month = 1; month <= 12; ++month) {
-        char date[16];
-        std::snprintf(date, sizeof date, "2020-%02d-15", month);
-        ASSERT_TRUE(exec("insert into MONTHS values (" + std::to_string(month) + ", '" + date
-                         + "', '" + date + " 08:09:10')"));
-    }
-    ASSERT_FALSE(query->execute("select D, TS from MONTHS order by M"))
-        << fbtest::statusText(status());
-    for (int month = 1; month <= 12; ++month) {
-        SCOPED_TRACE("month " + std::to_string(month));
-        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
-        const std::string date = "15/" + std::to_string(month) + "/2020";
-        expectText(*query, 0, date, 10);
-        expectText(*query, 1, date + " 8:9:10", 24);
-    }
+    const int month = GetParam();
+    char date[16];
+    std::snprintf(date, sizeof date, "2020-%02d-15", month);
+    ASSERT_TRUE(
+        exec({"create table MONTHS (D date, TS timestamp)",
+              "insert into MONTHS values ('" + std::string(date) + "', '" + date + " 08:09:10')"}));
+    selectRow("select D, TS from MONTHS");
+    const std::string text = "15/" + std::to_string(month) + "/2020";
+    expectText(*query, 0, text, 10);
+    expectText(*query, 1, text + " 8:9:10", 24);
 }
+
+INSTANTIATE_TEST_SUITE_P(Months, DateTimeMonth, ::testing::Range(1, 13),
+                         [](const auto& row) { return "Month" + std::to_string(row.param); });
 
 TEST_F(DateTimeRows, EachCallDecodesTheSlotAsItIsNow)
 {

@@ -1,32 +1,30 @@
 // The demo program run as its own process on real databases: its whole output
 // byte for byte, its exit status, its closing wait and its process list entry.
-#include "fixture.h"
+#include "child_process.h"
+#include "row_names.h"
 #include "sample_table.h"
+#include "scratch_database.h"
+#include "test_target.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using fbtest::ChildInput;
+using fbtest::ChildProcess;
 using fbtest::Credentials;
 using fbtest::ScratchDatabase;
 
@@ -36,9 +34,6 @@ const std::string typedBanner
     = "\n\n::- - - - - - - - - - - - - - - - - - - - - - - - - - - - - \n\n";
 const std::string terminalPrompt = "Press any key to continue . . . ";
 const std::string noValue = "<no value>";
-// Exit status of the child when it could not be set up; the demo never uses it.
-constexpr int setupFailure = 125;
-
 std::string failureLine(int step)
 {
     return step == 0 ? "\n :: error: 0\n" : "\n erro: " + std::to_string(step) + "\n";
@@ -99,291 +94,13 @@ std::string missingDatabaseOutput()
 // ---------------------------------------------------------------------------
 // Running the demo
 
-enum class Input {
-    DevNull,   ///< standard input from /dev/null
-    Pipe,      ///< standard input from a pipe that the test writes and closes
-    Terminal,  ///< standard input and output on a pseudo-terminal
-};
-
-/// Reads what is there; false at the end (EOF, or EIO of a terminal whose
-/// other side has closed).
-bool readSome(int fd, std::string& into)
+/// The demo's command line with `args`.
+std::vector<std::string> demoCommand(const std::vector<std::string>& args)
 {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            into.append(buffer, static_cast<std::size_t>(got));
-            return true;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        return false;
-    }
+    std::vector<std::string> command = {FBQUERY_DEMO_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
 }
-
-/// The test's own environment, for the child.
-std::vector<std::string> childEnvironment()
-{
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        environment.emplace_back(*variable);
-    }
-#if defined(__SANITIZE_ADDRESS__)
-    // LeakSanitizer crashes scanning the dynamic TLS of the embedded engine's
-    // plugins, depending on the memory layout. Without TLS as roots it can only
-    // report more leaks, never hide one.
-    const std::string key = "LSAN_OPTIONS=";
-    auto options = std::find_if(environment.begin(), environment.end(), [&](const auto& variable) {
-        return variable.compare(0, key.size(), key) == 0;
-    });
-    if (options == environment.end()) {
-        environment.push_back(key + "use_tls=0");
-    } else {
-        *options += ":use_tls=0";
-    }
-#endif
-    return environment;
-}
-
-/**
- * @brief A program, by default the demo, as a child process with its output
- *        captured.
- *
- * Standard error always goes to a pipe of its own. The child gets no other
- * descriptor of the test process, and with isolateNetwork it runs in a network
- * namespace of its own that has no route anywhere: the demo's default database
- * path names the host "c", which must not reach a name server.
- */
-class ChildProcess {
-public:
-    ChildProcess(const std::vector<std::string>& args, Input input, bool isolateNetwork = false,
-                 std::vector<std::string> argvText = {FBQUERY_DEMO_PATH})
-    {
-        argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : argvText) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> environment = childEnvironment();
-        std::vector<char*> envp;
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
-
-        int childIn = -1;
-        int childOut = -1;
-        int childErr = -1;
-        if (!openPipe(errors_, childErr, false)) {
-            return;
-        }
-        switch (input) {
-        case Input::DevNull:
-            childIn = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            childSide_.push_back(childIn);
-            if (!openPipe(output_, childOut, false)) {
-                return;
-            }
-            break;
-        case Input::Pipe:
-            if (!openPipe(input_, childIn, true) || !openPipe(output_, childOut, false)) {
-                return;
-            }
-            break;
-        case Input::Terminal:
-            if (!openTerminal(childIn)) {
-                return;
-            }
-            childOut = childIn;
-            break;
-        }
-
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            if (isolateNetwork && ::unshare(CLONE_NEWNET) != 0) {
-                ::_exit(setupFailure);
-            }
-            if (input == Input::Terminal && ::setsid() < 0) {
-                ::_exit(setupFailure);
-            }
-            if (::dup2(childIn, STDIN_FILENO) < 0 || ::dup2(childOut, STDOUT_FILENO) < 0
-                || ::dup2(childErr, STDERR_FILENO) < 0) {
-                ::_exit(setupFailure);
-            }
-            ::close_range(3, ~0U, 0);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(setupFailure);
-        }
-        if (pid_ < 0) {
-            ADD_FAILURE() << "fork: " << std::strerror(errno);
-        }
-        closeChildSide();
-    }
-
-    ~ChildProcess()
-    {
-        closeChildSide();
-        if (pid_ > 0 && !reaped_) {
-            // Only after a failed assertion: the child is ours, ended by its id.
-            ::kill(pid_, SIGKILL);
-            int ignored = 0;
-            ::waitpid(pid_, &ignored, 0);
-        }
-        for (const int fd : {output_, input_, errors_}) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool started() const { return pid_ > 0 && output_ >= 0 && errors_ >= 0; }
-    pid_t pid() const { return pid_; }
-
-    /// Reads standard output until it holds `expected`, strays from it or ends.
-    const std::string& readOutput(const std::string& expected)
-    {
-        while (output_ >= 0 && out_.size() < expected.size()
-               && expected.compare(0, out_.size(), out_) == 0 && readSome(output_, out_)) {
-        }
-        return out_;
-    }
-
-    /// Reads standard output and standard error to their ends.
-    void drain()
-    {
-        std::vector<pollfd> open{{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-        while (!open.empty()) {
-            if (::poll(open.data(), open.size(), -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                ADD_FAILURE() << "poll: " << std::strerror(errno);
-                return;
-            }
-            for (auto it = open.begin(); it != open.end();) {
-                const bool more
-                    = it->revents == 0 || readSome(it->fd, it->fd == output_ ? out_ : err_);
-                it = more ? std::next(it) : open.erase(it);
-            }
-        }
-    }
-
-    /// Writes to the child's standard input (Pipe) or terminal (Terminal).
-    bool write(const std::string& text)
-    {
-        const int fd = input_ >= 0 ? input_ : output_;
-        return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-
-    void closeInput()
-    {
-        if (input_ >= 0) {
-            ::close(input_);
-            input_ = -1;
-        }
-    }
-
-    /// True while the child has not exited.
-    bool running()
-    {
-        int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            reaped_ = true;
-            status_ = status;
-        }
-        return done == 0;
-    }
-
-    /// Waits for the child; its wait status.
-    int wait()
-    {
-        if (!reaped_) {
-            while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-            }
-            reaped_ = true;
-        }
-        return status_;
-    }
-
-    /// The terminal's settings (Terminal only).
-    termios terminalSettings() const
-    {
-        termios settings{};
-        ::tcgetattr(output_, &settings);
-        return settings;
-    }
-
-    const std::string& out() const { return out_; }
-    const std::string& err() const { return err_; }
-
-private:
-    /// A pipe whose child end the child inherits through dup2 only.
-    bool openPipe(int& parentEnd, int& childEnd, bool childReads)
-    {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe: " << std::strerror(errno);
-            return false;
-        }
-        parentEnd = childReads ? ends[1] : ends[0];
-        childEnd = childReads ? ends[0] : ends[1];
-        childSide_.push_back(childEnd);
-        return true;
-    }
-
-    void closeChildSide()
-    {
-        for (const int fd : childSide_) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-        childSide_.clear();
-    }
-
-    bool openTerminal(int& slave)
-    {
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-            ADD_FAILURE() << "pseudo-terminal: " << std::strerror(errno);
-            return false;
-        }
-        output_ = master;
-        const char* name = ::ptsname(master);
-        slave = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        childSide_.push_back(slave);
-        if (slave < 0) {
-            ADD_FAILURE() << "pseudo-terminal slave: " << std::strerror(errno);
-            return false;
-        }
-        // Cooked input as a shell leaves it, but output bytes unchanged (no
-        // line feed to carriage return and line feed), so that it compares.
-        termios settings{};
-        ::tcgetattr(slave, &settings);
-        settings.c_lflag |= ICANON | ECHO;
-        settings.c_oflag &= static_cast<tcflag_t>(~OPOST);
-        ::tcsetattr(slave, TCSANOW, &settings);
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int output_ = -1;
-    int input_ = -1;
-    int errors_ = -1;
-    bool reaped_ = false;
-    int status_ = 0;
-    std::vector<int> childSide_;  ///< descriptors the child inherits, closed after fork
-    std::string out_;
-    std::string err_;
-};
 
 struct Run {
     std::string out;
@@ -391,10 +108,12 @@ struct Run {
     int status = 0;
 };
 
-/// Runs the demo with standard input from /dev/null, to its end.
+/// Runs the demo with standard input from /dev/null, to its end. With
+/// isolateNetwork it has no route anywhere: the demo's default database path
+/// names the host "c", which must not reach a name server.
 Run runDemo(const std::vector<std::string>& args, bool isolateNetwork = false)
 {
-    ChildProcess demo(args, Input::DevNull, isolateNetwork);
+    ChildProcess demo(demoCommand(args), ChildInput::DevNull, isolateNetwork);
     if (!demo.started()) {
         return {};
     }
@@ -402,24 +121,12 @@ Run runDemo(const std::vector<std::string>& args, bool isolateNetwork = false)
     return {demo.out(), demo.err(), demo.wait()};
 }
 
-std::string describeStatus(int status)
-{
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status) == setupFailure
-                   ? "exit status 125: the child could not be set up (a network namespace "
-                     "needs CAP_SYS_ADMIN)"
-                   : "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                               : "wait status " + std::to_string(status);
-}
-
 /// The checks every run must pass: exit status 0, nothing on standard error,
 /// the password nowhere in the output, and exactly the expected output.
 void expectRun(const Run& run, const std::string& expected, const std::string& password)
 {
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
-        << describeStatus(run.status);
+        << fbtest::describeWaitStatus(run.status);
     EXPECT_EQ(run.err, "");
     if (!password.empty()) {
         // The password itself is never printed, not even here.
@@ -562,6 +269,19 @@ protected:
     /// The demo's three arguments for this database.
     std::vector<std::string> arguments() const { return {user_.user, user_.password, path()}; }
 
+    /// `args` with "$user", "$password" and "$path" replaced by this run's.
+    std::vector<std::string> substituted(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> replaced;
+        for (const std::string& arg : args) {
+            replaced.push_back(arg == "$user"       ? user_.user
+                               : arg == "$password" ? user_.password
+                               : arg == "$path"     ? path()
+                                                    : arg);
+        }
+        return replaced;
+    }
+
     void expectOutput(const std::string& expected) const
     {
         expectRun(runDemo(arguments()), expected, user_.password);
@@ -655,8 +375,7 @@ const TableCase tableCases[] = {
       {{"V1", "boolean", "true"}, noValue.c_str(), noValue.c_str()}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tables, DemoTableTest, ::testing::ValuesIn(tableCases),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, DemoTableTest, ::testing::ValuesIn(tableCases), fbtest::RowName{});
 
 TEST_F(DemoTest, FailedUpdatesLeaveTheSelectsRunning)
 {
@@ -676,26 +395,13 @@ struct ArgumentCase {
 
 void PrintTo(const ArgumentCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class DemoArgumentsTest : public DemoTest, public ::testing::WithParamInterface<ArgumentCase> {
-protected:
-    std::vector<std::string> substituted() const
-    {
-        std::vector<std::string> args;
-        for (const std::string& arg : GetParam().args) {
-            args.push_back(arg == "$user"       ? user().user
-                           : arg == "$password" ? user().password
-                           : arg == "$path"     ? path()
-                                                : arg);
-        }
-        return args;
-    }
-};
+class DemoArgumentsTest : public DemoTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(DemoArgumentsTest, AttachesWithThePositionalArguments)
 {
     ASSERT_TRUE(exec(tableStatements(sampleColumns())));
     const bool attaches = GetParam().attaches;
-    expectRun(runDemo(substituted()),
+    expectRun(runDemo(substituted(GetParam().args)),
               attaches ? rowsOf(sampleColumns()).text() : missingDatabaseOutput(), user().password);
 }
 
@@ -708,7 +414,7 @@ const ArgumentCase argumentCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, DemoArgumentsTest, ::testing::ValuesIn(argumentCases),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         fbtest::RowName{});
 
 TEST_F(DemoTest, PasswordIsTheSecondArgument)
 {
@@ -731,20 +437,32 @@ TEST_F(DemoTest, EmbeddedEngineAlsoTakesSysdba)
 // With fewer than three arguments the path is "c:\vesk\vesk.fdb": host "c",
 // which cannot be reached here. Each case would attach if an argument were
 // taken for the wrong setting, since it passes this run's real path.
-TEST_F(DemoTest, DefaultPathWhenFewerThanThreeArguments)
+struct FewerArgumentsCase {
+    const char* name;
+    std::vector<std::string> args;  ///< "$user", "$password" and "$path" stand for this run's
+};
+
+void PrintTo(const FewerArgumentsCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class DemoDefaultPathTest : public DemoTest,
+                            public ::testing::WithParamInterface<FewerArgumentsCase> {};
+
+TEST_P(DemoDefaultPathTest, DefaultPathWhenFewerThanThreeArguments)
 {
     ASSERT_TRUE(exec(tableStatements(sampleColumns())));
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {path()},
-        {user().user, path()},
-        {user().user, user().password},
-    };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(::testing::Message() << args.size() << " argument(s)");
-        expectRun(runDemo(args, true), missingDatabaseOutput(), user().password);
-    }
+    expectRun(runDemo(substituted(GetParam().args), true), missingDatabaseOutput(),
+              user().password);
 }
+
+const FewerArgumentsCase fewerArgumentsCases[] = {
+    {"NoArgument", {}},
+    {"PathOnly", {"$path"}},
+    {"UserAndPath", {"$user", "$path"}},
+    {"UserAndPassword", {"$user", "$password"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FewerArguments, DemoDefaultPathTest,
+                         ::testing::ValuesIn(fewerArgumentsCases), fbtest::RowName{});
 
 // ---------------------------------------------------------------------------
 // Closing wait and process list
@@ -753,7 +471,7 @@ TEST_F(DemoTest, WaitsForInputAndHidesThePasswordFromTheProcessList)
 {
     ASSERT_TRUE(exec(tableStatements(sampleColumns())));
     const std::string expected = rowsOf(sampleColumns()).text();
-    ChildProcess demo(arguments(), Input::Pipe);
+    ChildProcess demo(demoCommand(arguments()), ChildInput::Pipe);
     ASSERT_TRUE(demo.started());
 
     // Everything is printed before the wait, and the wait holds the demo.
@@ -775,14 +493,15 @@ TEST_F(DemoTest, WaitsForInputAndHidesThePasswordFromTheProcessList)
     EXPECT_EQ(demo.out(), expected);
     EXPECT_EQ(demo.err(), "");
     const int status = demo.wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << fbtest::describeWaitStatus(status);
 }
 
 TEST_F(DemoTest, OnATerminalPromptsAndTakesOneKeyWithoutEcho)
 {
     ASSERT_TRUE(exec(tableStatements(sampleColumns())));
     const std::string listing = rowsOf(sampleColumns()).text();
-    ChildProcess demo(arguments(), Input::Terminal);
+    ChildProcess demo(demoCommand(arguments()), ChildInput::Terminal);
     ASSERT_TRUE(demo.started());
     const termios before = demo.terminalSettings();
 
@@ -801,7 +520,8 @@ TEST_F(DemoTest, OnATerminalPromptsAndTakesOneKeyWithoutEcho)
     ASSERT_TRUE(demo.write("k"));
 
     const int status = demo.wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << fbtest::describeWaitStatus(status);
     demo.drain();
     EXPECT_EQ(demo.out(), listing + terminalPrompt + "\n");
     EXPECT_EQ(demo.err(), "");
@@ -821,13 +541,14 @@ TEST(DemoSampleScript, DatabaseGivesTheSampleRow)
     }
     const std::string file = fbtest::databaseLocation(fbtest::uniqueDatabaseName());
     {
-        ChildProcess script({FBQUERY_SAMPLE_SCRIPT, file, "VESK"}, Input::DevNull, false,
-                            {"/bin/bash"});
+        ChildProcess script({"/bin/bash", FBQUERY_SAMPLE_SCRIPT, file, "VESK"},
+                            ChildInput::DevNull);
         ASSERT_TRUE(script.started());
         script.drain();
         const int status = script.wait();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status) << "\n"
-                                                                   << script.out() << script.err();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << fbtest::describeWaitStatus(status) << "\n"
+            << script.out() << script.err();
     }
     expectRun(runDemo({"VESK", "", file}), rowsOf(sampleColumns()).text(), "");
     std::remove(file.c_str());

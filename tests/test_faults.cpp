@@ -1,8 +1,10 @@
 // Query's failure paths where a real Firebird cannot be made to fail: one client
 // call (or malloc/realloc) fails through the seam, everything else is real.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
+#include "row_names.h"
 
 #include "connection/database.h"
 #include "query/query.h"
@@ -11,7 +13,9 @@
 #include <ibase.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace fbtest {
 namespace {
@@ -42,54 +46,58 @@ protected:
 };
 
 struct InitFault {
-    const char* what;
+    const char* name;
     ClientCall call;
     ISC_STATUS injected;
     ISC_STATUS reported;
     int allocations;  // isc_dsql_allocate_statement calls made
 };
 
-TEST_F(Faults, FailedInitHoldsNothingAndMayBeRepeated)
+void PrintTo(const InitFault& c, std::ostream* out) { *out << c.name; }
+
+class FaultsAtInit : public Faults, public ::testing::WithParamInterface<InitFault> {};
+
+TEST_P(FaultsAtInit, FailedInitHoldsNothingAndMayBeRepeated)
 {
-    const InitFault cases[] = {
-        {"statement allocation", ClientCall::AllocateStatement, isc_network_error,
-         isc_network_error, 1},
-        {"descriptor allocation", ClientCall::Malloc, 0, isc_virmemexh, 0},
-    };
-    for (const InitFault& c : cases) {
-        SCOPED_TRACE(c.what);
-        Query& q = session.add();
-        faults::failCall(c.call, c.injected);
-        const CallDeltas calls;
-        EXPECT_TRUE(q.init(session.status(), session.database()));
-        EXPECT_EQ(status1(), c.reported) << statusText(session.status());
-        EXPECT_EQ(calls(ClientCall::AllocateStatement), c.allocations);
-        EXPECT_EQ(calls(ClientCall::Malloc), 1);
-        EXPECT_EQ(calls(ClientCall::FreeMemory), c.allocations) << "the descriptor was kept";
-        EXPECT_EQ(q.stmtHandle, 0u);
-        EXPECT_EQ(q.sqlda, nullptr);
+    const InitFault& c = GetParam();
+    Query& q = session.add();
+    faults::failCall(c.call, c.injected);
+    const CallDeltas calls;
+    EXPECT_TRUE(q.init(session.status(), session.database()));
+    EXPECT_EQ(status1(), c.reported) << statusText(session.status());
+    EXPECT_EQ(calls(ClientCall::AllocateStatement), c.allocations);
+    EXPECT_EQ(calls(ClientCall::Malloc), 1);
+    EXPECT_EQ(calls(ClientCall::FreeMemory), c.allocations) << "the descriptor was kept";
+    EXPECT_EQ(q.stmtHandle, 0u);
+    EXPECT_EQ(q.sqlda, nullptr);
 
-        // The client refuses the zero statement at the prepare.
-        const CallDeltas executeCalls;
-        EXPECT_TRUE(q.execute("SELECT ID FROM T"));
-        EXPECT_EQ(status1(), isc_bad_stmt_handle) << statusText(session.status());
-        EXPECT_EQ(executeCalls(ClientCall::Prepare), 1);
-        EXPECT_EQ(executeCalls(ClientCall::Malloc), 0) << "execute took a descriptor";
-        EXPECT_EQ(q.sqlda, nullptr);
-        EXPECT_FALSE(q.fetch());
-        expectIndexRejected(q, 0);
-        EXPECT_TRUE(q.close());
-        EXPECT_TRUE(q.close());
-        EXPECT_EQ(q.sqlda, nullptr);
+    // The client refuses the zero statement at the prepare.
+    const CallDeltas executeCalls;
+    EXPECT_TRUE(q.execute("SELECT ID FROM T"));
+    EXPECT_EQ(status1(), isc_bad_stmt_handle) << statusText(session.status());
+    EXPECT_EQ(executeCalls(ClientCall::Prepare), 1);
+    EXPECT_EQ(executeCalls(ClientCall::Malloc), 0) << "execute took a descriptor";
+    EXPECT_EQ(q.sqlda, nullptr);
+    EXPECT_FALSE(q.fetch());
+    expectIndexRejected(q, 0);
+    EXPECT_TRUE(q.close());
+    EXPECT_TRUE(q.close());
+    EXPECT_EQ(q.sqlda, nullptr);
 
-        ASSERT_FALSE(q.init(session.status(), session.database())) << statusText(session.status());
-        ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 2")) << statusText(session.status());
-        EXPECT_TRUE(q.fetch()) << statusText(session.status());
-    }
+    ASSERT_FALSE(q.init(session.status(), session.database())) << statusText(session.status());
+    ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 2")) << statusText(session.status());
+    EXPECT_TRUE(q.fetch()) << statusText(session.status());
 }
 
+const InitFault initFaults[] = {
+    {"StatementAllocation", ClientCall::AllocateStatement, isc_network_error, isc_network_error, 1},
+    {"DescriptorAllocation", ClientCall::Malloc, 0, isc_virmemexh, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, FaultsAtInit, ::testing::ValuesIn(initFaults), RowName{});
+
 struct ExecuteFault {
-    const char* what;
+    const char* name;
     ClientCall call;
     ISC_STATUS code;
     const char* before;  // run first on the Query; its transaction ended when endBefore
@@ -101,83 +109,86 @@ struct ExecuteFault {
     int laidOutBefore;  // entries `before` laid out, which keep their slots
 };
 
+void PrintTo(const ExecuteFault& c, std::ostream* out) { *out << c.name; }
+
+class FaultsAtExecute : public Faults, public ::testing::WithParamInterface<ExecuteFault> {};
+
+TEST_P(FaultsAtExecute, FailedExecuteLeavesTheStateOfTheFailingStep)
+{
+    const ExecuteFault& c = GetParam();
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute(c.before)) << statusText(session.status());
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    if (c.endBefore) {
+        const faults::Untracked untracked;
+        ASSERT_EQ(isc_commit_transaction(session.status(), &q.trHandle), 0)
+            << statusText(session.status());
+    }
+    const isc_tr_handle transaction = q.trHandle;
+    const std::vector<const ISC_SCHAR*> slots = [&] {
+        std::vector<const ISC_SCHAR*> data;
+        for (int i = 0; i < q.columnCount(); ++i) {
+            data.push_back(q.sqlda->sqlvar[i].sqldata);
+        }
+        return data;
+    }();
+    std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
+
+    faults::failCall(c.call, c.code);
+    EXPECT_TRUE(q.execute(c.sql));
+    EXPECT_EQ(faults::pendingFailures(), 0) << "the failing call was never made";
+    EXPECT_EQ(status1(), c.code) << statusText(session.status());
+    if (c.transactionOpen) {
+        EXPECT_NE(q.trHandle, 0u);
+        if (transaction != 0) {
+            EXPECT_EQ(q.trHandle, transaction) << "another transaction was started";
+        }
+    } else {
+        EXPECT_EQ(q.trHandle, 0u);
+    }
+    EXPECT_EQ(q.columnCount(), c.columnsAfter);
+    ASSERT_NE(q.sqlda, nullptr);
+    EXPECT_EQ(q.sqlda->sqln, c.sqlnAfter);
+    for (int i = 0; i < c.laidOutBefore; ++i) {
+        EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, slots[static_cast<std::size_t>(i)])
+            << "column " << i << " was laid out again";
+    }
+    for (int i = c.laidOutBefore; i < q.sqlda->sqln; ++i) {
+        EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, nullptr) << "column " << i << " was laid out";
+    }
+    EXPECT_FALSE(q.fetch());
+    EXPECT_TRUE(bufferUntouched(q)) << "the row buffer was written";
+    expectIndexRejected(q, 0);
+    EXPECT_FALSE(cursorWasOpen(q));
+
+    // Nothing committed is lost, and the same statement then runs.
+    EXPECT_EQ(committed("SELECT SUM(AMOUNT) FROM T"), 600);
+    ASSERT_FALSE(q.execute(c.sql)) << statusText(session.status());
+    if (q.columnCount() > 0) {
+        EXPECT_TRUE(q.fetch()) << statusText(session.status());
+    } else {
+        EXPECT_EQ(q.trHandle, 0u);
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE AMOUNT = 0"),
+                  std::string(c.sql).find("WHERE") == std::string::npos ? 3 : 1);
+    }
+}
+
 const ExecuteFault executeFaults[] = {
-    {"transaction start", ClientCall::StartTransaction, isc_network_error,
+    {"TransactionStart", ClientCall::StartTransaction, isc_network_error,
      "SELECT ID, NAME, AMOUNT FROM T", true, "SELECT ID FROM T", false, 3, 3, 3},
-    {"prepare", ClientCall::Prepare, isc_net_read_err, "SELECT ID, NAME FROM T", false,
+    {"Prepare", ClientCall::Prepare, isc_net_read_err, "SELECT ID, NAME FROM T", false,
      "SELECT ID, NAME, AMOUNT FROM T", true, 2, 2, 2},
-    {"describe", ClientCall::Describe, isc_net_read_err, "SELECT ID FROM T", false,
+    {"Describe", ClientCall::Describe, isc_net_read_err, "SELECT ID FROM T", false,
      "SELECT ID, NAME, AMOUNT FROM T", true, 3, 3, 1},
-    {"execute without output", ClientCall::Execute, isc_lock_conflict, "SELECT ID, NAME FROM T",
+    {"ExecuteWithoutOutput", ClientCall::Execute, isc_lock_conflict, "SELECT ID, NAME FROM T",
      false, "UPDATE T SET AMOUNT = 0", true, 0, 2, 2},
-    {"execute with output", ClientCall::Execute, isc_net_read_err, "SELECT ID FROM T", false,
+    {"ExecuteWithOutput", ClientCall::Execute, isc_net_read_err, "SELECT ID FROM T", false,
      "SELECT ID, NAME FROM T", true, 2, 2, 1},
-    {"commit", ClientCall::Commit, isc_deadlock, "SELECT ID, NAME FROM T", false,
+    {"Commit", ClientCall::Commit, isc_deadlock, "SELECT ID, NAME FROM T", false,
      "UPDATE T SET AMOUNT = 0 WHERE ID = 1", true, 0, 2, 2},
 };
 
-TEST_F(Faults, FailedExecuteLeavesTheStateOfTheFailingStep)
-{
-    for (const ExecuteFault& c : executeFaults) {
-        SCOPED_TRACE(c.what);
-        Query& q = session.bind();
-        ASSERT_FALSE(q.execute(c.before)) << statusText(session.status());
-        ASSERT_TRUE(q.fetch()) << statusText(session.status());
-        if (c.endBefore) {
-            const faults::Untracked untracked;
-            ASSERT_EQ(isc_commit_transaction(session.status(), &q.trHandle), 0)
-                << statusText(session.status());
-        }
-        const isc_tr_handle transaction = q.trHandle;
-        const std::vector<const ISC_SCHAR*> slots = [&] {
-            std::vector<const ISC_SCHAR*> data;
-            for (int i = 0; i < q.columnCount(); ++i) {
-                data.push_back(q.sqlda->sqlvar[i].sqldata);
-            }
-            return data;
-        }();
-        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
-
-        faults::failCall(c.call, c.code);
-        EXPECT_TRUE(q.execute(c.sql));
-        EXPECT_EQ(faults::pendingFailures(), 0) << "the failing call was never made";
-        EXPECT_EQ(status1(), c.code) << statusText(session.status());
-        if (c.transactionOpen) {
-            EXPECT_NE(q.trHandle, 0u);
-            if (transaction != 0) {
-                EXPECT_EQ(q.trHandle, transaction) << "another transaction was started";
-            }
-        } else {
-            EXPECT_EQ(q.trHandle, 0u);
-        }
-        EXPECT_EQ(q.columnCount(), c.columnsAfter);
-        ASSERT_NE(q.sqlda, nullptr);
-        EXPECT_EQ(q.sqlda->sqln, c.sqlnAfter);
-        for (int i = 0; i < c.laidOutBefore; ++i) {
-            EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, slots[static_cast<std::size_t>(i)])
-                << "column " << i << " was laid out again";
-        }
-        for (int i = c.laidOutBefore; i < q.sqlda->sqln; ++i) {
-            EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, nullptr) << "column " << i << " was laid out";
-        }
-        EXPECT_FALSE(q.fetch());
-        EXPECT_TRUE(bufferUntouched(q)) << "the row buffer was written";
-        expectIndexRejected(q, 0);
-        EXPECT_FALSE(cursorWasOpen(q));
-
-        // Nothing committed is lost, and the same statement then runs.
-        EXPECT_EQ(committed("SELECT SUM(AMOUNT) FROM T"), 600);
-        ASSERT_FALSE(q.execute(c.sql)) << statusText(session.status());
-        if (q.columnCount() > 0) {
-            EXPECT_TRUE(q.fetch()) << statusText(session.status());
-        } else {
-            EXPECT_EQ(q.trHandle, 0u);
-            EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE AMOUNT = 0"),
-                      std::string(c.sql).find("WHERE") == std::string::npos ? 3 : 1);
-            ASSERT_TRUE(exec("UPDATE T SET AMOUNT = ID * 100"));
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Steps, FaultsAtExecute, ::testing::ValuesIn(executeFaults), RowName{});
 
 TEST_F(Faults, FailedCommitLeavesTheWorkToTheNextCommit)
 {

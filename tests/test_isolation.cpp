@@ -1,9 +1,9 @@
 // Each isolation level and the lock timeout between two real connections:
 // what a reader sees of another connection's commits, who keeps writers out,
 // and how a conflicting update ends when it may not wait for ever.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "status_codes.h"
 
 #include "query/query.h"

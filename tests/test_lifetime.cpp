@@ -2,11 +2,13 @@
 // client, what work survives, and that no order crashes, hangs or leaves an
 // attachment, a transaction or a statement behind. The orders that a process
 // exit ends run in a child process (fbquery-lifetime-probe).
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
+#include "committed_scalar.h"
 #include "database_construction.h"
+#include "database_fixtures.h"
 #include "environment.h"
-#include "fixture.h"
+#include "test_target.h"
 
 #include "connection/database.h"
 #include "query/query.h"

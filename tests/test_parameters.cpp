@@ -3,9 +3,10 @@
 // column's type would convert); what it refuses and with which code; NULLs;
 // blobs of any length with every byte; a count that does not match the
 // markers; text that would be an injection if it were spliced.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 #include "slot.h"
 #include "status_codes.h"
 

@@ -1,8 +1,11 @@
 // Query execution and fetch against a real Firebird: transactions, descriptor
 // growth, row buffer layout, and the failures a real engine produces.
 #include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
+#include "row_names.h"
 #include "slot.h"
 
 #include "connection/database.h"
@@ -13,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,49 +196,55 @@ TEST_F(QueryFetch, FetchPastTheEndKeepsReturningFalseWithoutAnError)
 }
 
 struct Layout {
+    const char* name;
     const char* columns;
     std::vector<std::pair<int, int>> slots;  // data offset, indicator offset
     int bytesUsed;
 };
 
-TEST_F(QueryFetch, RowBufferLayoutGivesEachColumnAlignedSlotsInOrder)
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
+class QueryFetchLayout : public QueryFetch, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(QueryFetchLayout, RowBufferLayoutGivesEachColumnAlignedSlotsInOrder)
 {
-    const Layout layouts[] = {
-        {"CAST('abc' AS VARCHAR(10)), CAST(7 AS INTEGER), "
-         "CAST('2020-01-02 03:04:05' AS TIMESTAMP)",
-         {{0, 14}, {16, 20}, {24, 32}},
-         34},
-        {"CAST('abc' AS CHAR(3)), CAST(7 AS SMALLINT)", {{0, 4}, {6, 8}}, 10},
-        {"CAST(2.5 AS DOUBLE PRECISION), CAST('x' AS CHAR(1))", {{0, 8}, {10, 12}}, 14},
-        {"CAST('x' AS CHAR(1)), CAST(5000000000 AS BIGINT)", {{0, 2}, {8, 16}}, 18},
-        {"CAST('x' AS VARCHAR(1)), CAST('2020-01-02' AS DATE)", {{0, 4}, {8, 12}}, 14},
-        {"CAST('x' AS VARCHAR(1)), CAST('abcde' AS CHAR(5))", {{0, 4}, {6, 12}}, 14},
-    };
-    for (const Layout& layout : layouts) {
-        SCOPED_TRACE(layout.columns);
-        Query& q = session.bind();
-        ASSERT_FALSE(q.execute(std::string("SELECT ") + layout.columns + " FROM RDB$DATABASE"))
-            << statusText(session.status());
-        ASSERT_EQ(q.columnCount(), static_cast<int>(layout.slots.size()));
-        for (int i = 0; i < q.columnCount(); ++i) {
-            EXPECT_EQ(dataOffset(q, i), layout.slots[static_cast<std::size_t>(i)].first)
-                << "data of column " << i;
-            EXPECT_EQ(indicatorOffset(q, i), layout.slots[static_cast<std::size_t>(i)].second)
-                << "indicator of column " << i;
-        }
-        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
-        ASSERT_TRUE(q.fetch()) << statusText(session.status());
-        // The client writes an indicator for nullable columns only.
-        for (int i = 0; i < q.columnCount(); ++i) {
-            if ((q.sqlda->sqlvar[i].sqltype & 1) != 0) {
-                EXPECT_EQ(*q.sqlda->sqlvar[i].sqlind, 0) << "indicator of column " << i;
-            }
-        }
-        EXPECT_EQ(firstOverwritten(q, static_cast<std::size_t>(layout.bytesUsed)),
-                  std::size_t{rowBufferSize})
-            << "the row was written beyond its slots";
+    const Layout& layout = GetParam();
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute(std::string("SELECT ") + layout.columns + " FROM RDB$DATABASE"))
+        << statusText(session.status());
+    ASSERT_EQ(q.columnCount(), static_cast<int>(layout.slots.size()));
+    for (int i = 0; i < q.columnCount(); ++i) {
+        EXPECT_EQ(dataOffset(q, i), layout.slots[static_cast<std::size_t>(i)].first)
+            << "data of column " << i;
+        EXPECT_EQ(indicatorOffset(q, i), layout.slots[static_cast<std::size_t>(i)].second)
+            << "indicator of column " << i;
     }
+    std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    // The client writes an indicator for nullable columns only.
+    for (int i = 0; i < q.columnCount(); ++i) {
+        if ((q.sqlda->sqlvar[i].sqltype & 1) != 0) {
+            EXPECT_EQ(*q.sqlda->sqlvar[i].sqlind, 0) << "indicator of column " << i;
+        }
+    }
+    EXPECT_EQ(firstOverwritten(q, static_cast<std::size_t>(layout.bytesUsed)),
+              std::size_t{rowBufferSize})
+        << "the row was written beyond its slots";
 }
+
+const Layout layouts[] = {
+    {"VarcharIntegerTimestamp",
+     "CAST('abc' AS VARCHAR(10)), CAST(7 AS INTEGER), CAST('2020-01-02 03:04:05' AS TIMESTAMP)",
+     {{0, 14}, {16, 20}, {24, 32}},
+     34},
+    {"CharSmallint", "CAST('abc' AS CHAR(3)), CAST(7 AS SMALLINT)", {{0, 4}, {6, 8}}, 10},
+    {"DoubleChar", "CAST(2.5 AS DOUBLE PRECISION), CAST('x' AS CHAR(1))", {{0, 8}, {10, 12}}, 14},
+    {"CharBigint", "CAST('x' AS CHAR(1)), CAST(5000000000 AS BIGINT)", {{0, 2}, {8, 16}}, 18},
+    {"VarcharDate", "CAST('x' AS VARCHAR(1)), CAST('2020-01-02' AS DATE)", {{0, 4}, {8, 12}}, 14},
+    {"VarcharChar", "CAST('x' AS VARCHAR(1)), CAST('abcde' AS CHAR(5))", {{0, 4}, {6, 12}}, 14},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, QueryFetchLayout, ::testing::ValuesIn(layouts), RowName{});
 
 TEST_F(QueryFetch, FetchDeliversValuesIntoTheLaidOutSlots)
 {
@@ -257,60 +267,63 @@ TEST_F(QueryFetch, FetchDeliversValuesIntoTheLaidOutSlots)
 }
 
 struct FailingStatement {
-    const char* what;
+    const char* name;
     const char* sql;
     ISC_STATUS code;
     int columnsAfter;  // numColumns once it failed: as before, or 0 after the prepare
 };
 
-TEST_F(QueryFetch, FailedStatementsKeepTheTransactionAndLoseNothingCommitted)
+void PrintTo(const FailingStatement& c, std::ostream* out) { *out << c.name; }
+
+class QueryFetchFailingStatement : public QueryFetch,
+                                   public ::testing::WithParamInterface<FailingStatement> {};
+
+TEST_P(QueryFetchFailingStatement, KeepsTheTransactionAndLosesNothingCommitted)
 {
+    const FailingStatement& c = GetParam();
     ASSERT_TRUE(exec("CREATE TABLE AUDIT (ID INTEGER)"));
-    const FailingStatement cases[] = {
-        {"syntax error", "SELEC ID FROM T", isc_dsql_error, 2},
-        {"missing table", "SELECT * FROM NO_SUCH_TABLE", isc_dsql_error, 2},
-        {"failing update", "UPDATE T SET AMOUNT = AMOUNT / 0", isc_arith_except, 0},
-        {"key violation", "INSERT INTO T (ID, NAME, AMOUNT) VALUES (1, 'again', 0)",
-         isc_unique_key_violation, 0},
-    };
-    int audited = 0;
-    for (const FailingStatement& c : cases) {
-        SCOPED_TRACE(c.what);
-        Query& q = session.bind();
-        ASSERT_FALSE(q.execute("UPDATE T SET AMOUNT = AMOUNT + 1 WHERE ID = 2"))
-            << statusText(session.status());
-        ASSERT_FALSE(q.execute("INSERT INTO AUDIT (ID) VALUES (1)"))
-            << statusText(session.status());
-        ++audited;
-        ASSERT_FALSE(q.execute("SELECT ID, NAME FROM T ORDER BY ID"))
-            << statusText(session.status());
-        ASSERT_TRUE(q.fetch());
-        const isc_tr_handle transaction = q.trHandle;
-        const std::vector<const ISC_SCHAR*> slots
-            = {q.sqlda->sqlvar[0].sqldata, q.sqlda->sqlvar[1].sqldata};
-        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("UPDATE T SET AMOUNT = AMOUNT + 1 WHERE ID = 2"))
+        << statusText(session.status());
+    ASSERT_FALSE(q.execute("INSERT INTO AUDIT (ID) VALUES (1)")) << statusText(session.status());
+    ASSERT_FALSE(q.execute("SELECT ID, NAME FROM T ORDER BY ID")) << statusText(session.status());
+    ASSERT_TRUE(q.fetch());
+    const isc_tr_handle transaction = q.trHandle;
+    const std::vector<const ISC_SCHAR*> slots
+        = {q.sqlda->sqlvar[0].sqldata, q.sqlda->sqlvar[1].sqldata};
+    std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
-        EXPECT_TRUE(q.execute(c.sql));
-        EXPECT_EQ(session.status()[1], c.code) << statusText(session.status());
-        EXPECT_EQ(q.trHandle, transaction) << "the failure ended the transaction";
-        EXPECT_EQ(q.columnCount(), c.columnsAfter);
-        EXPECT_EQ(q.sqlda->sqlvar[0].sqldata, slots[0]);
-        EXPECT_EQ(q.sqlda->sqlvar[1].sqldata, slots[1]);
-        EXPECT_FALSE(q.fetch()) << "a row arrived after the failed statement";
-        EXPECT_EQ(firstOverwritten(q), std::size_t{rowBufferSize}) << "the row buffer was written";
-        expectIndexRejected(q, 0);
+    EXPECT_TRUE(q.execute(c.sql));
+    EXPECT_EQ(session.status()[1], c.code) << statusText(session.status());
+    EXPECT_EQ(q.trHandle, transaction) << "the failure ended the transaction";
+    EXPECT_EQ(q.columnCount(), c.columnsAfter);
+    EXPECT_EQ(q.sqlda->sqlvar[0].sqldata, slots[0]);
+    EXPECT_EQ(q.sqlda->sqlvar[1].sqldata, slots[1]);
+    EXPECT_FALSE(q.fetch()) << "a row arrived after the failed statement";
+    EXPECT_EQ(firstOverwritten(q), std::size_t{rowBufferSize}) << "the row buffer was written";
+    expectIndexRejected(q, 0);
 
-        EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 2"), 200 + audited);
-        EXPECT_EQ(committed("SELECT COUNT(*) FROM AUDIT"), audited);
+    EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 2"), 201);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM AUDIT"), 1);
 
-        // The open transaction still commits, without the failed statement's effect.
-        ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 1"))
-            << statusText(session.status());
-        EXPECT_EQ(q.trHandle, 0u);
-        EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 3);
-        EXPECT_EQ(committed("SELECT SUM(AMOUNT) FROM T"), 600 + audited);
-    }
+    // The open transaction still commits, without the failed statement's effect.
+    ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 1"))
+        << statusText(session.status());
+    EXPECT_EQ(q.trHandle, 0u);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 3);
+    EXPECT_EQ(committed("SELECT SUM(AMOUNT) FROM T"), 601);
 }
+
+const FailingStatement failingStatements[] = {
+    {"SyntaxError", "SELEC ID FROM T", isc_dsql_error, 2},
+    {"MissingTable", "SELECT * FROM NO_SUCH_TABLE", isc_dsql_error, 2},
+    {"FailingUpdate", "UPDATE T SET AMOUNT = AMOUNT / 0", isc_arith_except, 0},
+    {"KeyViolation", "INSERT INTO T (ID, NAME, AMOUNT) VALUES (1, 'again', 0)",
+     isc_unique_key_violation, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, QueryFetchFailingStatement,
+                         ::testing::ValuesIn(failingStatements), RowName{});
 
 TEST_F(QueryFetch, SelectFailingAsItOpensReportsAtExecuteOrAtTheFirstFetch)
 {
@@ -346,96 +359,104 @@ TEST_F(QueryFetch, SelectFailingAsItOpensReportsAtExecuteOrAtTheFirstFetch)
 }
 
 struct RowWidth {
-    const char* columns;
+    const char* name;
+    std::string columns;
     bool fits;
 };
 
+void PrintTo(const RowWidth& width, std::ostream* out) { *out << width.name; }
+
 // Four VARCHAR(32000) slots take 128024 bytes; a CHAR(3046) after them ends the
 // row at exactly 131072 bytes, one byte more does not fit.
-constexpr const char* fourWide = "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000)), "
-                                 "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000))";
+const std::string fourWide = "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000)), "
+                             "CAST('' AS VARCHAR(32000)), CAST('' AS VARCHAR(32000))";
 
-TEST_F(QueryFetch, RowThatWouldNotFitTheBufferIsRefusedBeforeTheCursorOpens)
+class QueryFetchRowWidth : public QueryFetch, public ::testing::WithParamInterface<RowWidth> {};
+
+TEST_P(QueryFetchRowWidth, RowThatWouldNotFitTheBufferIsRefusedBeforeTheCursorOpens)
 {
-    const std::string four = fourWide;
-    const RowWidth widths[] = {
-        {"CAST('a' AS CHAR(1))", true},
-        {fourWide, true},
-        {"CAST('' AS CHAR(3046))", true},
-        {"CAST('' AS CHAR(3047))", false},
-        {"CAST('' AS VARCHAR(32000))", false},
-        {"CAST('' AS CHAR(3046)), CAST(1 AS SMALLINT)", false},
-    };
-    for (const RowWidth& width : widths) {
-        // Cases after the first two are added to the four wide columns.
-        const std::string columns
-            = (&width - widths) < 2 ? std::string(width.columns) : four + ", " + width.columns;
-        SCOPED_TRACE(columns);
-        Query& q = session.bind();
-        ASSERT_FALSE(q.execute("SELECT ID FROM T WHERE ID = 1")) << statusText(session.status());
-        const ISC_SCHAR* const earlierSlot = q.sqlda->sqlvar[0].sqldata;
-        std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
+    const RowWidth& width = GetParam();
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT ID FROM T WHERE ID = 1")) << statusText(session.status());
+    const ISC_SCHAR* const earlierSlot = q.sqlda->sqlvar[0].sqldata;
+    std::memset(q.rowBuffer, pattern, std::size_t{rowBufferSize});
 
-        const CallDeltas calls;
-        const bool failed = q.execute("SELECT " + columns + " FROM RDB$DATABASE");
-        if (width.fits) {
-            ASSERT_FALSE(failed) << statusText(session.status());
-            ASSERT_TRUE(q.fetch()) << statusText(session.status());
-            const int last = q.columnCount() - 1;
-            EXPECT_LE(indicatorOffset(q, last) + 2,
-                      static_cast<std::ptrdiff_t>(std::size_t{rowBufferSize}));
-            continue;
-        }
-        EXPECT_TRUE(failed);
-        EXPECT_EQ(session.status()[1], isc_imp_exc) << statusText(session.status());
-        EXPECT_EQ(calls(ClientCall::Execute), 0) << "the cursor was opened";
-        EXPECT_NE(q.trHandle, 0u);
-        EXPECT_GT(q.columnCount(), 1);
-        EXPECT_EQ(q.sqlda->sqln, q.columnCount());
-        EXPECT_EQ(q.sqlda->sqlvar[0].sqldata, earlierSlot);
-        for (int i = 1; i < q.columnCount(); ++i) {
-            EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, nullptr) << "column " << i << " was laid out";
-            EXPECT_EQ(q.sqlda->sqlvar[i].sqlind, nullptr) << "column " << i << " was laid out";
-        }
-        EXPECT_FALSE(q.fetch());
-        EXPECT_NE(session.status()[1], 0) << "fetch without a cursor reported the end of rows";
-        EXPECT_EQ(firstOverwritten(q), std::size_t{rowBufferSize}) << "the row buffer was written";
-        expectIndexRejected(q, 0);
-
-        ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 3")) << statusText(session.status());
+    const CallDeltas calls;
+    const bool failed = q.execute("SELECT " + width.columns + " FROM RDB$DATABASE");
+    if (width.fits) {
+        ASSERT_FALSE(failed) << statusText(session.status());
         ASSERT_TRUE(q.fetch()) << statusText(session.status());
-        EXPECT_EQ(varyingValue(q.sqlda->sqlvar[0]), "three");
+        const int last = q.columnCount() - 1;
+        EXPECT_LE(indicatorOffset(q, last) + 2,
+                  static_cast<std::ptrdiff_t>(std::size_t{rowBufferSize}));
+        return;
     }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(session.status()[1], isc_imp_exc) << statusText(session.status());
+    EXPECT_EQ(calls(ClientCall::Execute), 0) << "the cursor was opened";
+    EXPECT_NE(q.trHandle, 0u);
+    EXPECT_GT(q.columnCount(), 1);
+    EXPECT_EQ(q.sqlda->sqln, q.columnCount());
+    EXPECT_EQ(q.sqlda->sqlvar[0].sqldata, earlierSlot);
+    for (int i = 1; i < q.columnCount(); ++i) {
+        EXPECT_EQ(q.sqlda->sqlvar[i].sqldata, nullptr) << "column " << i << " was laid out";
+        EXPECT_EQ(q.sqlda->sqlvar[i].sqlind, nullptr) << "column " << i << " was laid out";
+    }
+    EXPECT_FALSE(q.fetch());
+    EXPECT_NE(session.status()[1], 0) << "fetch without a cursor reported the end of rows";
+    EXPECT_EQ(firstOverwritten(q), std::size_t{rowBufferSize}) << "the row buffer was written";
+    expectIndexRejected(q, 0);
+
+    ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = 3")) << statusText(session.status());
+    ASSERT_TRUE(q.fetch()) << statusText(session.status());
+    EXPECT_EQ(varyingValue(q.sqlda->sqlvar[0]), "three");
 }
 
+const RowWidth rowWidths[] = {
+    {"OneCharacter", "CAST('a' AS CHAR(1))", true},
+    {"FourWideColumns", fourWide, true},
+    {"FourWideAndTheRestOfTheBuffer", fourWide + ", CAST('' AS CHAR(3046))", true},
+    {"OneByteTooMany", fourWide + ", CAST('' AS CHAR(3047))", false},
+    {"FifthWideColumn", fourWide + ", CAST('' AS VARCHAR(32000))", false},
+    {"SmallintBeyondTheFullRow", fourWide + ", CAST('' AS CHAR(3046)), CAST(1 AS SMALLINT)", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, QueryFetchRowWidth, ::testing::ValuesIn(rowWidths), RowName{});
+
 struct FetchFailure {
-    const char* what;
+    const char* name;
     const char* sql;
     ISC_STATUS code;
 };
 
-TEST_F(QueryFetch, ErrorsWhileFetchingEndTheRowsLikeTheEnd)
+void PrintTo(const FetchFailure& c, std::ostream* out) { *out << c.name; }
+
+class QueryFetchFailure : public QueryFetch, public ::testing::WithParamInterface<FetchFailure> {};
+
+TEST_P(QueryFetchFailure, ErrorWhileFetchingEndsTheRowsLikeTheEnd)
 {
+    const FetchFailure& c = GetParam();
     ASSERT_TRUE(exec({"CREATE EXCEPTION REFUSED 'refused'",
                       "CREATE PROCEDURE REFUSING RETURNS (X INTEGER) AS BEGIN "
                       "EXCEPTION REFUSED; SUSPEND; END"}));
-    const FetchFailure cases[] = {
-        {"division by zero", "SELECT 1 / 0 FROM RDB$DATABASE", isc_arith_except},
-        {"singleton with two rows",
-         "SELECT 1 FROM RDB$DATABASE WHERE 1 = "
-         "(SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 1 FROM RDB$DATABASE)",
-         isc_sing_select_err},
-        {"exception in a procedure", "SELECT X FROM REFUSING", isc_except},
-    };
-    for (const FetchFailure& c : cases) {
-        SCOPED_TRACE(c.what);
-        Query& q = session.bind();
-        ASSERT_FALSE(q.execute(c.sql)) << statusText(session.status());
-        EXPECT_FALSE(q.fetch());
-        EXPECT_EQ(session.status()[1], c.code) << statusText(session.status());
-        EXPECT_FALSE(q.fetch()) << "a row arrived after the error";
-    }
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute(c.sql)) << statusText(session.status());
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(session.status()[1], c.code) << statusText(session.status());
+    EXPECT_FALSE(q.fetch()) << "a row arrived after the error";
 }
+
+const FetchFailure fetchFailures[] = {
+    {"DivisionByZero", "SELECT 1 / 0 FROM RDB$DATABASE", isc_arith_except},
+    {"SingletonWithTwoRows",
+     "SELECT 1 FROM RDB$DATABASE WHERE 1 = "
+     "(SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 1 FROM RDB$DATABASE)",
+     isc_sing_select_err},
+    {"ExceptionInAProcedure", "SELECT X FROM REFUSING", isc_except},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, QueryFetchFailure, ::testing::ValuesIn(fetchFailures),
+                         RowName{});
 
 TEST_F(QueryFetch, OutputColumnsWithoutACursorDeliverTheirRowAndCommitAtOnce)
 {

@@ -1,9 +1,12 @@
 // Column metadata of real result columns: kind, literal quote, numeric nature,
 // display width and name; and the indices that name no column.
 #include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
 #include "column_kinds.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
@@ -12,6 +15,7 @@
 
 #include <climits>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace fbtest {
@@ -111,17 +115,23 @@ TEST_F(QueryMeta, EachKindOfColumnIsDescribedWithoutAFetchedRow)
     }
 }
 
-TEST_F(QueryMeta, EachKindAloneInAStatementIsDescribedTheSame)
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.column; }
+
+class QueryMetaKind : public QueryMeta, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(QueryMetaKind, AloneInAStatementIsDescribedTheSame)
 {
     // One column needs no describe call: the prepare fills the only entry.
-    for (const Kind& kind : kinds) {
-        Query& q = session.bind();
-        ASSERT_FALSE(q.execute(std::string("SELECT ") + kind.column + " FROM KINDS"))
-            << statusText(session.status());
-        ASSERT_EQ(q.columnCount(), 1);
-        expectKind(q, 0, kind);
-    }
+    const Kind& kind = GetParam();
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute(std::string("SELECT ") + kind.column + " FROM KINDS"))
+        << statusText(session.status());
+    ASSERT_EQ(q.columnCount(), 1);
+    expectKind(q, 0, kind);
 }
+
+INSTANTIATE_TEST_SUITE_P(Columns, QueryMetaKind, ::testing::ValuesIn(kinds),
+                         [](const auto& row) { return std::string(row.param.column); });
 
 TEST_F(QueryMeta, ColumnNameIsTheColumnsOwnNameEvenUnderAnAlias)
 {
@@ -138,22 +148,25 @@ TEST_F(QueryMeta, ColumnNameIsTheColumnsOwnNameEvenUnderAnAlias)
     }
 }
 
-TEST_F(QueryMeta, TypeCodesTheEngineDoesNotSendAreUnknown)
+class QueryMetaUnsentCode : public QueryMeta, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QueryMetaUnsentCode, TypeCodeTheEngineDoesNotSendIsUnknown)
 {
-    // No Firebird 3 column has these codes, so they are written into the entry.
-    const int codes[] = {SQL_D_FLOAT, SQL_D_FLOAT + 1, SQL_QUAD, SQL_QUAD + 1, 0, 32766};
-    for (const int code : codes) {
-        SCOPED_TRACE(code);
-        Query& q = session.bind();
-        ASSERT_FALSE(q.execute("SELECT I FROM KINDS")) << statusText(session.status());
-        q.sqlda->sqlvar[0].sqltype = static_cast<ISC_SHORT>(code);
-        EXPECT_EQ(q.columnType(0), ColumnType::Unknown);
-        EXPECT_EQ(q.quoteFor(0), "");
-        EXPECT_FALSE(q.isNumeric(0));
-        EXPECT_EQ(q.displaySize(0), 0);
-        EXPECT_EQ(q.columnName(0), "I");
-    }
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT I FROM KINDS")) << statusText(session.status());
+    q.sqlda->sqlvar[0].sqltype = static_cast<ISC_SHORT>(GetParam());
+    EXPECT_EQ(q.columnType(0), ColumnType::Unknown);
+    EXPECT_EQ(q.quoteFor(0), "");
+    EXPECT_FALSE(q.isNumeric(0));
+    EXPECT_EQ(q.displaySize(0), 0);
+    EXPECT_EQ(q.columnName(0), "I");
 }
+
+// No Firebird 3 column has these codes, so they are written into the entry.
+const int unsentCodes[] = {SQL_D_FLOAT, SQL_D_FLOAT + 1, SQL_QUAD, SQL_QUAD + 1, 0, 32766};
+
+INSTANTIATE_TEST_SUITE_P(Codes, QueryMetaUnsentCode, ::testing::ValuesIn(unsentCodes),
+                         TypeCodeName{});
 
 TEST_F(QueryMeta, EveryTypeCodeIsDescribedAsItsDocumentedKind)
 {

@@ -2,9 +2,10 @@
 // output parameters, INSERT/UPDATE/DELETE ... RETURNING): execute delivers the
 // row and commits its work at once, keeping the transaction; fetch hands the
 // row out without a client call.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 #include "slot.h"
 
 #include "query/query.h"

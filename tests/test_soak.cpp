@@ -1,8 +1,9 @@
 // Many rounds of the Query cycle on one attachment, and of whole attachments:
 // nothing may pile up, neither memory nor handles nor transactions.
 #include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 
 #include "connection/database.h"
 #include "query/query.h"

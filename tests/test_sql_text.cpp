@@ -1,9 +1,10 @@
 // Statement text with a zero byte: the client would run the text up to it, so
 // execute refuses it before it reaches the client, reporting where the byte is
 // as the server reports a token it does not know.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
+#include "expect_index_rejected.h"
 
 #include "query/query.h"
 

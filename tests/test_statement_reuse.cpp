@@ -1,9 +1,9 @@
 // A statement run with parameters is prepared once per text: running the same
 // text again neither prepares nor describes it again, and closes a cursor only
 // when one is open. Counted at the client boundary through the seam.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "status_codes.h"
 
 #include "query/query.h"

@@ -1,13 +1,14 @@
 // The shared helpers of support/ that the other suites rely on: the password
 // file reader (against scripts/lib.sh's), status text, literals, parameter
 // blocks, the sample table and the per-kind table. No database is involved.
+#include "client_faults.h"
 #include "column_kinds.h"
 #include "environment.h"
-#include "fixture.h"
 #include "parameter_block.h"
 #include "reference_text.h"
 #include "sample_table.h"
 #include "sql_literal.h"
+#include "test_target.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>

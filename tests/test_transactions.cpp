@@ -2,9 +2,9 @@
 // begin, commit, rollback and their edge cases, the parameter block each set
 // of options gives, what the server then reports of the transaction, readOnly,
 // out-of-range lock timeouts, and the destructor inside a transaction.
-#include "attachment.h"
+#include "call_deltas.h"
 #include "client_faults.h"
-#include "fixture.h"
+#include "database_fixtures.h"
 #include "status_codes.h"
 
 #include "query/query.h"

@@ -1,4 +1,5 @@
-// Attaching and detaching: the database parameter block and its release.
+// Attaching and detaching: the database parameter block, with or without the
+// connection character set, and its release.
 #include "connection/database.h"
 
 #include <cstdlib>
@@ -50,34 +51,41 @@ bool copyBounded(char (&buffer)[Size], const char* text)
     return true;
 }
 
-}  // namespace
-
-bool Database::connect(const char* user, const char* password, const char* path)
+/// connect()'s attach; characterSet null for the block without isc_dpb_lc_ctype.
+bool attach(Database& database, const char* user, const char* password, const char* path,
+            const char* characterSet)
 {
     char userCopy[maxCredentialLength + 1];
     char passwordCopy[maxCredentialLength + 1];
     char pathCopy[maxPathLength + 1];
+    char characterSetCopy[maxCharacterSetLength + 1];
     if (!copyBounded(userCopy, user) || !copyBounded(passwordCopy, password)
-        || !copyBounded(pathCopy, path)) {
-        reportFailure(statusVector, isc_bad_dpb_content);
+        || !copyBounded(pathCopy, path)
+        || (characterSet != nullptr && !copyBounded(characterSetCopy, characterSet))) {
+        reportFailure(database.statusVector, isc_bad_dpb_content);
         return true;
     }
 
     char* const sweepBlock = newSweepBlock();
     if (sweepBlock == nullptr) {
-        reportFailure(statusVector, isc_virmemexh);
+        reportFailure(database.statusVector, isc_virmemexh);
         return true;
     }
     char* block = sweepBlock;
     short blockLength = sweepBlockLength;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    isc_expand_dpb(&block, &blockLength, isc_dpb_user_name, userCopy, isc_dpb_password,
-                   passwordCopy, 0);
+    if (characterSet == nullptr) {
+        isc_expand_dpb(&block, &blockLength, isc_dpb_user_name, userCopy, isc_dpb_password,
+                       passwordCopy, 0);
+    } else {
+        isc_expand_dpb(&block, &blockLength, isc_dpb_user_name, userCopy, isc_dpb_password,
+                       passwordCopy, isc_dpb_lc_ctype, characterSetCopy, 0);
+    }
 #pragma GCC diagnostic pop
 
-    const ISC_STATUS result
-        = isc_attach_database(statusVector, 0, pathCopy, &dbHandle, blockLength, block);
+    const ISC_STATUS result = isc_attach_database(database.statusVector, 0, pathCopy,
+                                                  &database.dbHandle, blockLength, block);
 
     // The expander may have replaced our block with one of the client library's own.
     if (block != sweepBlock) {
@@ -85,6 +93,23 @@ bool Database::connect(const char* user, const char* password, const char* path)
     }
     std::free(sweepBlock);
     return result != 0;
+}
+
+}  // namespace
+
+bool Database::connect(const char* user, const char* password, const char* path)
+{
+    return attach(*this, user, password, path, nullptr);
+}
+
+bool Database::connect(const char* user, const char* password, const char* path,
+                       const char* characterSet)
+{
+    if (characterSet == nullptr) {
+        reportFailure(statusVector, isc_bad_dpb_content);
+        return true;
+    }
+    return attach(*this, user, password, path, characterSet);
 }
 
 Database::~Database()

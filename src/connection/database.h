@@ -7,10 +7,14 @@
 
 #include <ibase.h>
 
+#include <string>
+
 /// Longest user name and password that connect() accepts, in characters.
 inline constexpr int maxCredentialLength = 31;
 /// Longest database path or connection string that connect() accepts, in characters.
 inline constexpr int maxPathLength = 127;
+/// Longest character set name that connect() accepts, in characters.
+inline constexpr int maxCharacterSetLength = 31;
 
 /**
  * @brief An attachment to one database.
@@ -19,7 +23,7 @@ inline constexpr int maxPathLength = 127;
  * bind queries to it, destroy the queries, then disconnect(). Destroying a
  * Database detaches it when it is still attached. It can be neither copied nor
  * moved: bound queries keep the address of its status vector. Nothing here
- * prints, logs or throws.
+ * prints or logs; only errorText() and sqlState() may throw (std::bad_alloc).
  */
 class Database {
 public:
@@ -52,6 +56,25 @@ public:
      */
     bool connect(const char* user, const char* password, const char* path);
 
+    /**
+     * @brief As connect(user, password, path), with the connection character
+     *        set (isc_dpb_lc_ctype, e.g. "UTF8") added to the parameter block
+     *        after the user name and password.
+     * @param[in] characterSet at most 31 characters; a name the server does not
+     *            know fails the attach with the client's error. A longer or absent
+     *            name attaches nothing and reports isc_bad_dpb_content.
+     */
+    bool connect(const char* user, const char* password, const char* path,
+                 const char* characterSet);
+
     /// Detaches; the outcome stays in statusVector.
     void disconnect();
+
+    /// The client's messages for statusVector (fb_interpret), one per line
+    /// without a final line break; empty when word 1 is 0. Leaves the vector as it is.
+    std::string errorText() const;
+
+    /// The five-character SQLSTATE of statusVector (fb_sqlstate); "00000" when
+    /// word 1 is 0. Leaves the vector as it is.
+    std::string sqlState() const;
 };

@@ -10,6 +10,7 @@
 
 #include <ibase.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,9 @@ public:
     /// Width of the column's text in characters.
     int displaySize(int index);
     std::string columnName(int index);
+    /// The column's alias ("select count(*) as n" gives "N"), or its name when
+    /// the descriptor has none.
+    std::string columnLabel(int index);
 
     /// @}
     /// @name Values
@@ -222,8 +226,9 @@ public:
     /// @}
     /// @name Getters
     /// Text getters throw std::logic_error("attempt to create string with null
-    /// pointer") when the column yields no value. Numeric getters return the
-    /// column's numeric value converted to their type, 0 for other kinds.
+    /// pointer") when the column yields no value; on a blob they read into the
+    /// string they return and leave the conversion storage. Numeric getters
+    /// return the column's numeric value converted to their type, 0 for other kinds.
     /// @{
 
     std::string getText(int index);
@@ -246,6 +251,34 @@ public:
     /// Any supported column as text: numbers in base 10 (scaled and floating
     /// values with 21 significant digits), the rest as getVarchar() gives it.
     std::string asString(int index);
+
+    /// @}
+    /// @name What the row really holds
+    /// None of these touches lastLength or the conversion storage.
+    /// @{
+
+    /// True when the column may be NULL and the current row's value is NULL.
+    bool isNull(int index);
+
+    /**
+     * @brief The value as lossless text; std::nullopt for NULL.
+     *
+     * CHAR: every byte, trailing blanks included; VARCHAR: exactly its length;
+     * blobs: every byte (zero bytes are kept in all three). Integers in base 10;
+     * scaled ones exactly, with -scale digits after the point ("0.10"). FLOAT
+     * (as a float) and DOUBLE PRECISION: the shortest text that reads back to
+     * the same value ("0.1", "1e+300", "-0"), and "inf", "-inf", "nan". DATE
+     * "YYYY-MM-DD", TIME "HH:MM:SS.ffff", TIMESTAMP "YYYY-MM-DD HH:MM:SS.ffff".
+     * BOOLEAN "true" / "false".
+     * @throws std::logic_error naming the type code for arrays and kinds it cannot
+     *         read; std::runtime_error when a blob cannot be read to its end (the
+     *         status vector says why).
+     */
+    std::optional<std::string> text(int index);
+
+    /// A BOOLEAN column's value; on a numeric column, whether it is non-zero;
+    /// false for NULL and for other kinds.
+    bool getBoolean(int index);
 
     /// @}
 
@@ -309,7 +342,18 @@ private:
     void releaseInput();
     XSQLVAR* columnAt(int index);
     std::string textOf(XSQLVAR* column);
-    std::string numberText(XSQLVAR* column);
     template <typename Result>
     Result numberOf(XSQLVAR* column);
+
+    /// Which of a blob's bytes readBlob() keeps.
+    enum class BlobBytes { All, UpToFirstZero };
+    /// How far readBlob() got: to the end, to a failed read, or not past the open
+    /// or the close.
+    enum class BlobRead { Whole, CutShort, Unreadable };
+    /// Appends the blob's bytes to text in 80-byte segment reads, reporting into
+    /// the status vector; the one reading behind blobText() and the getters.
+    BlobRead readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes);
+    /// A blob's text up to its first zero byte, read straight into the string
+    /// handed out (the text getters' and asString()'s blob case).
+    std::string blobString(XSQLVAR* column);
 };

@@ -1,9 +1,17 @@
 // Blob text: the blob named by a column's id, read in 80-byte segments.
 #include "query/query_internal.h"
 
+#include "platform/system_pages.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr unsigned short segmentSize = 80;
+/// Bytes of each chunk, and of the part of a blob read straight into its text.
+constexpr std::size_t chunkSize = std::size_t{1} << 16;
 
 /// Releases a blob handle without touching the status vector being reported:
 /// a close, or a cancel when the close cannot release it.
@@ -18,35 +26,115 @@ void releaseBlob(isc_blob_handle& blob, bool closeFailed)
     }
 }
 
+/**
+ * @brief Gathers a blob's bytes into a text as its segments arrive.
+ *
+ * The first chunkSize bytes go straight into the text, the rest into chunks of
+ * system pages that join() appends once the total is known, unmapping each as
+ * it goes. A string grown to the whole blob would hold up to twice its size at
+ * each reallocation, and chunks freed to the heap could stay resident; this way
+ * the peak is the blob's size and about two chunks.
+ */
+class SegmentSink {
+public:
+    /// toFirstZero: keep the bytes before the first zero byte only.
+    SegmentSink(std::string& text, bool toFirstZero) : text_(text), toFirstZero_(toFirstZero) {}
+
+    void add(const char* bytes, std::size_t length)
+    {
+        if (ended_) {
+            return;
+        }
+        if (toFirstZero_) {
+            if (const auto* zero = static_cast<const char*>(std::memchr(bytes, 0, length))) {
+                length = static_cast<std::size_t>(zero - bytes);
+                ended_ = true;
+            }
+        }
+        if (chunks_.empty() && text_.size() + length <= chunkSize) {
+            text_.append(bytes, length);
+            return;
+        }
+        while (length > 0) {
+            if (chunks_.empty() || used_ == chunkSize) {
+                chunks_.emplace_back(chunkSize);
+                used_ = 0;
+            }
+            const std::size_t part = std::min(length, chunkSize - used_);
+            std::memcpy(chunks_.back().data() + used_, bytes, part);
+            used_ += part;
+            bytes += part;
+            length -= part;
+        }
+    }
+
+    void join()
+    {
+        if (chunks_.empty()) {
+            return;
+        }
+        const std::size_t count = chunks_.size();
+        // Pages of the reserve that no append has reached yet are not resident.
+        text_.reserve(text_.size() + (count - 1) * chunkSize + used_);
+        for (std::size_t i = 0; i < count; ++i) {
+            const platform::SystemPages chunk = std::move(chunks_[i]);
+            text_.append(chunk.data(), i + 1 < count ? chunkSize : used_);
+        }
+        chunks_.clear();
+    }
+
+private:
+    std::string& text_;
+    const bool toFirstZero_;
+    bool ended_ = false;
+    std::vector<platform::SystemPages> chunks_;
+    std::size_t used_ = 0;  ///< bytes written into the last chunk
+};
+
 }  // namespace
 
-const char* Query::blobText(XSQLVAR* column)
+Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes)
 {
-    lastLength = column->sqllen;
-    convertedText.clear();
     auto blobId = query_internal::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
     ISC_STATUS* const vector = status();
     if (isc_open_blob(vector, &dbHandle, &trHandle, &blob, &blobId) != 0) {
-        return nullptr;
+        return BlobRead::Unreadable;
     }
 
-    char segment[segmentSize];
-    unsigned short length = 0;
-    ISC_STATUS result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
-    while (result == 0 || vector[1] == isc_segment) {
-        convertedText.append(segment, length < segmentSize ? length : segmentSize);
-        result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
+    SegmentSink sink(text, bytes == BlobBytes::UpToFirstZero);
+    try {
+        char segment[segmentSize];
+        unsigned short length = 0;
+        ISC_STATUS result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
+        while (result == 0 || vector[1] == isc_segment) {
+            sink.add(segment, length < segmentSize ? length : segmentSize);
+            result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
+        }
+        sink.join();
+    } catch (...) {
+        // Out of memory: the handle still goes back before the exception leaves.
+        releaseBlob(blob, false);
+        throw;
     }
 
     if (vector[1] != isc_segstr_eof) {
         // A failed read still yields what arrived before it.
         releaseBlob(blob, false);
-        return convertedText.c_str();
+        return BlobRead::CutShort;
     }
     if (isc_close_blob(vector, &blob) != 0) {
         releaseBlob(blob, true);
-        return nullptr;
+        return BlobRead::Unreadable;
     }
-    return convertedText.c_str();
+    return BlobRead::Whole;
+}
+
+const char* Query::blobText(XSQLVAR* column)
+{
+    lastLength = column->sqllen;
+    convertedText.clear();
+    return readBlob(column, convertedText, BlobBytes::All) == BlobRead::Unreadable
+               ? nullptr
+               : convertedText.c_str();
 }

@@ -11,6 +11,7 @@
 
 using query_internal::readSlot;
 using query_internal::typeCode;
+using query_internal::ValueKind;
 
 namespace {
 
@@ -71,9 +72,9 @@ double scaled(ISC_INT64 stored, short scale)
     return value;
 }
 
-// Number text is written into a buffer local to the call, then copied once
-// into the string handed out. Forced inline: this is all asString does for a
-// number, and a call per value shows in its cost.
+// Number text is written into a buffer local to the call, from which the
+// string handed out is constructed once. Forced inline: this is all asString
+// does for a number, and a call per value shows in its cost.
 
 template <typename Integer>
 [[gnu::always_inline]] inline std::string integerString(Integer value)
@@ -88,11 +89,67 @@ template <typename Integer>
     return std::string(buffer, platform::floatingText(value, buffer));
 }
 
-/// An SQL_SHORT, SQL_LONG or SQL_INT64 value as text: scaled ones as double.
-template <typename Stored>
-[[gnu::always_inline]] inline std::string integerColumnString(Stored stored, short scale)
+/// The text of a column of the given kind, dispatched once: what asString()
+/// gives, with the effects the text reads have (lastLength, the conversion
+/// storage, a VARYING slot's terminator). Numbers are written from their slot
+/// and leave the Query as it was.
+[[gnu::always_inline]] inline std::string textOfKind(Query& query, XSQLVAR* column, ValueKind kind)
 {
-    return scale < 0 ? floatingString(scaled(stored, scale)) : integerString(stored);
+    const char* const slot = column->sqldata;
+    switch (kind) {
+    case ValueKind::Fixed:
+        query.lastLength = column->sqllen;
+        return textUpToZero(slot,
+                            column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0);
+    case ValueKind::Varying:
+        query.lastLength = column->sqllen;
+        return textUpToZero(query_internal::terminateVarying(*column),
+                            query_internal::varyingLength(*column));
+    // Each sets lastLength itself; the text the library writes holds no zero byte.
+    case ValueKind::Timestamp: query.timestampText(column); return query.convertedText;
+    case ValueKind::Date: query.dateText(column); return query.convertedText;
+    case ValueKind::Time: query.timeText(column); return query.convertedText;
+    case ValueKind::Short: return integerString(readSlot<ISC_SHORT>(slot));
+    case ValueKind::Long: return integerString(readSlot<ISC_LONG>(slot));
+    case ValueKind::Int64: return integerString(readSlot<ISC_INT64>(slot));
+    case ValueKind::ScaledShort:
+        return floatingString(scaled(readSlot<ISC_SHORT>(slot), column->sqlscale));
+    case ValueKind::ScaledLong:
+        return floatingString(scaled(readSlot<ISC_LONG>(slot), column->sqlscale));
+    case ValueKind::ScaledInt64:
+        return floatingString(scaled(readSlot<ISC_INT64>(slot), column->sqlscale));
+    case ValueKind::Float: return floatingString(readSlot<float>(slot));
+    case ValueKind::Double: return floatingString(readSlot<double>(slot));
+    // Blobs are read by Query::blobString(), which the callers dispatch to.
+    case ValueKind::Blob:
+    case ValueKind::Array:
+    case ValueKind::Unknown: break;
+    }
+    throw std::logic_error(noValueMessage);
+}
+
+/// Numbers, arrays and unknown kinds: the kinds whose text getters go through rawValue().
+bool readThroughRawValue(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Short:
+    case ValueKind::Long:
+    case ValueKind::Int64:
+    case ValueKind::ScaledShort:
+    case ValueKind::ScaledLong:
+    case ValueKind::ScaledInt64:
+    case ValueKind::Float:
+    case ValueKind::Double:
+    case ValueKind::Array:
+    case ValueKind::Unknown: return true;
+    case ValueKind::Fixed:
+    case ValueKind::Varying:
+    case ValueKind::Timestamp:
+    case ValueKind::Date:
+    case ValueKind::Time:
+    case ValueKind::Blob: return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -152,48 +209,25 @@ Result Query::numberOf(XSQLVAR* column)
     }
 }
 
-std::string Query::numberText(XSQLVAR* column)
-{
-    const char* const slot = column->sqldata;
-    switch (typeCode(*column)) {
-    case SQL_SHORT: return integerColumnString(readSlot<ISC_SHORT>(slot), column->sqlscale);
-    case SQL_LONG: return integerColumnString(readSlot<ISC_LONG>(slot), column->sqlscale);
-    case SQL_INT64: return integerColumnString(readSlot<ISC_INT64>(slot), column->sqlscale);
-    case SQL_FLOAT: return floatingString(readSlot<float>(slot));
-    case SQL_DOUBLE: return floatingString(readSlot<double>(slot));
-    default: return std::string();
-    }
-}
-
 std::string Query::textOf(XSQLVAR* column)
 {
-    // The same effects as rawValue() followed by a copy up to the first zero byte,
-    // in one dispatch: this is the per-value path of asString().
-    switch (typeCode(*column)) {
-    case SQL_TEXT:
-        lastLength = column->sqllen;
-        return textUpToZero(column->sqldata,
-                            column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0);
-    case SQL_VARYING:
-        lastLength = column->sqllen;
-        return textUpToZero(query_internal::terminateVarying(*column),
-                            query_internal::varyingLength(*column));
-    // Each sets lastLength itself; the text the library writes holds no zero byte.
-    case SQL_TIMESTAMP: timestampText(column); return convertedText;
-    case SQL_TYPE_DATE: dateText(column); return convertedText;
-    case SQL_TYPE_TIME: timeText(column); return convertedText;
-    case SQL_BLOB:
-        if (blobText(column) == nullptr) {
-            throw std::logic_error(noValueMessage);
-        }
-        return textUpToZero(convertedText.data(), convertedText.size());
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-    case SQL_FLOAT:
-    case SQL_DOUBLE: rawValue(column); return numberText(column);
-    default: rawValue(column); throw std::logic_error(noValueMessage);
+    const ValueKind kind = query_internal::valueKindOf(*column);
+    // The text getters record a number's width and scaled double, as rawValue() does.
+    if (readThroughRawValue(kind)) {
+        rawValue(column);
     }
+    return kind == ValueKind::Blob ? blobString(column) : textOfKind(*this, column, kind);
+}
+
+std::string Query::blobString(XSQLVAR* column)
+{
+    lastLength = column->sqllen;
+    // Read straight into the string handed out: no second copy, none kept.
+    std::string text;
+    if (readBlob(column, text, BlobBytes::UpToFirstZero) == BlobRead::Unreadable) {
+        throw std::logic_error(noValueMessage);
+    }
+    return text;
 }
 
 std::string Query::getText(int index) { return textOf(columnAt(index)); }
@@ -213,18 +247,6 @@ int Query::getArray(int index) { return numberOf<int>(columnAt(index)); }
 std::string Query::asString(int index)
 {
     XSQLVAR* const column = columnAt(index);
-    switch (typeCode(*column)) {
-    case SQL_TEXT:
-    case SQL_VARYING:
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-    case SQL_BLOB: return textOf(column);
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-    case SQL_FLOAT:
-    case SQL_DOUBLE: return numberText(column);
-    default: throw std::logic_error(noValueMessage);
-    }
+    const ValueKind kind = query_internal::valueKindOf(*column);
+    return kind == ValueKind::Blob ? blobString(column) : textOfKind(*this, column, kind);
 }

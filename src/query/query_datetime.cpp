@@ -12,9 +12,19 @@ namespace {
 // Six numbers of at most 11 characters and five separators.
 constexpr std::size_t dateTimeTextRoom = 6 * 11 + 5;
 
+/// integerText() of number, with a short path for the one or two digits that
+/// every field but the year has in a real date or time.
 char* appendNumber(char* out, int number, char separator)
 {
-    out = platform::integerText(number, out);
+    if (number >= 0 && number < 10) {
+        *out++ = static_cast<char>('0' + number);
+    } else if (number >= 10 && number < 100) {
+        out[0] = static_cast<char>('0' + number / 10);
+        out[1] = static_cast<char>('0' + number % 10);
+        out += 2;
+    } else {
+        out = platform::integerText(number, out);
+    }
     if (separator != '\0') {
         *out++ = separator;
     }

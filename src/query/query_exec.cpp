@@ -15,8 +15,10 @@
 // descriptor    | realloc (query_parameters)     |                              |
 // row buffer    | first execute() laying out a   | destructor: free             | not laid out; execute()
 //               | row: calloc                    |                              | reports isc_virmemexh
-// blob handle   | blobText() open; a text        | before the call returns      | released with a scratch vector
+// blob handle   | readBlob() open; a text        | before the call returns      | released with a scratch vector
 //               | parameter's blob: create       |                              |
+// blob chunks   | readBlob() past 64 KiB: mmap   | readBlob(): munmap each as   | unmapped as the exception
+//               |                                | it is appended               | leaves readBlob()
 //
 // A statement that delivers its row at execute commits its work with a commit
 // retaining: the transaction stays open, as after a select. Inside an explicit

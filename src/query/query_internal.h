@@ -32,6 +32,79 @@ inline std::size_t varyingLength(const XSQLVAR& column)
     return length < declared ? length : static_cast<std::size_t>(declared);
 }
 
+/// How a column's value is read: its type code and, for the integer codes,
+/// whether a scale applies, as one dense value to dispatch on once per value.
+enum class ValueKind : unsigned char {
+    Fixed,
+    Varying,
+    Short,
+    Long,
+    Int64,
+    ScaledShort,
+    ScaledLong,
+    ScaledInt64,
+    Float,
+    Double,
+    Timestamp,
+    Date,
+    Time,
+    Blob,
+    Array,
+    Unknown
+};
+
+/// The codes the library reads lie from SQL_VARYING to SQL_INT64, and are even;
+/// the table below has an unscaled and a scaled entry for each.
+inline constexpr int firstReadCode = SQL_VARYING;
+inline constexpr int readCodeSpan = SQL_INT64 - SQL_VARYING + 2;
+
+constexpr ValueKind valueKindOfCode(int code, bool scaled)
+{
+    switch (code) {
+    case SQL_TEXT: return ValueKind::Fixed;
+    case SQL_VARYING: return ValueKind::Varying;
+    case SQL_SHORT: return scaled ? ValueKind::ScaledShort : ValueKind::Short;
+    case SQL_LONG: return scaled ? ValueKind::ScaledLong : ValueKind::Long;
+    case SQL_INT64: return scaled ? ValueKind::ScaledInt64 : ValueKind::Int64;
+    case SQL_FLOAT: return ValueKind::Float;
+    case SQL_DOUBLE: return ValueKind::Double;
+    case SQL_TIMESTAMP: return ValueKind::Timestamp;
+    case SQL_TYPE_DATE: return ValueKind::Date;
+    case SQL_TYPE_TIME: return ValueKind::Time;
+    case SQL_BLOB: return ValueKind::Blob;
+    case SQL_ARRAY: return ValueKind::Array;
+    default: return ValueKind::Unknown;
+    }
+}
+
+/// Entry 2k is valueKindOfCode(firstReadCode + 2k) unscaled, entry 2k + 1 scaled.
+struct ValueKindTable {
+    ValueKind kinds[readCodeSpan];
+};
+
+constexpr ValueKindTable makeValueKindTable()
+{
+    ValueKindTable table{};
+    for (int i = 0; i < readCodeSpan; ++i) {
+        table.kinds[i] = valueKindOfCode(firstReadCode + (i & ~1), (i & 1) != 0);
+    }
+    return table;
+}
+
+inline constexpr ValueKindTable valueKinds = makeValueKindTable();
+static_assert(valueKinds.kinds[readCodeSpan - 1] == ValueKind::ScaledInt64,
+              "the table ends with the scaled entry of the last code");
+
+/// The column's ValueKind by one table lookup: the even type code's offset,
+/// plus 1 when the scale is negative (its sign bit).
+inline ValueKind valueKindOf(const XSQLVAR& column)
+{
+    const unsigned scaled = static_cast<unsigned short>(column.sqlscale) >> 15;
+    const unsigned index = static_cast<unsigned>(typeCode(column) - firstReadCode) + scaled;
+    return index < static_cast<unsigned>(readCodeSpan) ? valueKinds.kinds[index]
+                                                       : ValueKind::Unknown;
+}
+
 /// The kind a type code stands for; Unknown for codes the library does not read.
 ColumnType columnTypeOf(int code);
 

@@ -1,4 +1,4 @@
-// Column metadata: kind, literal quote, numeric nature, display width and name.
+// Column metadata: kind, literal quote, numeric nature, display width, name and label.
 #include "query/query_internal.h"
 
 #include <algorithm>
@@ -97,4 +97,14 @@ std::string Query::columnName(int index)
     const XSQLVAR& column = *columnAt(index);
     const auto length = std::clamp<int>(column.sqlname_length, 0, sizeof column.sqlname);
     return std::string(column.sqlname, static_cast<std::size_t>(length));
+}
+
+std::string Query::columnLabel(int index)
+{
+    const XSQLVAR& column = *columnAt(index);
+    const auto length = std::clamp<int>(column.aliasname_length, 0, sizeof column.aliasname);
+    if (length == 0) {
+        return columnName(index);
+    }
+    return std::string(column.aliasname, static_cast<std::size_t>(length));
 }

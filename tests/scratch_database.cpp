@@ -1,61 +1,19 @@
 // Creates, fills and drops test databases through the raw client API.
-#include "fixture.h"
+#include "scratch_database.h"
 
 #include "client_faults.h"
 #include "database_admin.h"
-#include "environment.h"
-#include "status_text.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace fbtest {
 namespace {
 
-// The server's view of its folder; the server runs on this machine as user
-// firebird, so the folder is world-writable and sticky like /tmp.
-constexpr const char* serverFolder = "/tmp/fbquery-server-tests";
-constexpr const char* embeddedPassword = "embedded";
 constexpr short dialect = 3;
 constexpr int pageSize = 4096;
-
-std::string serverPassword()
-{
-    std::string password;
-    std::string error;
-    if (!support::readSysdbaPassword(support::passwordFile(), password, error)) {
-        ADD_FAILURE() << error << "; server tests need it";
-    }
-    return password;
-}
-
-void ensureFolder(const std::string& folder)
-{
-    ::mkdir(folder.c_str(), 01777);
-    // mkdir applies the umask; the server's user must still be able to write.
-    ::chmod(folder.c_str(), 01777);
-}
-
-std::string embeddedFolder()
-{
-    return std::filesystem::temp_directory_path().string() + "/fbquery-embedded-tests";
-}
-
-// The file behind a connection string: the part after "host:" for the server.
-std::string localFile(const std::string& location)
-{
-    if (!isServer()) {
-        return location;
-    }
-    const auto colon = location.find(':');
-    return colon == std::string::npos ? location : location.substr(colon + 1);
-}
 
 void removeFile(const std::string& file)
 {
@@ -95,73 +53,14 @@ struct Session {
 
 }  // namespace
 
-bool isServer()
-{
-    const std::string target = support::environmentOr("FBQUERY_TEST_TARGET", "embedded");
-    if (target == "server") {
-        return true;
-    }
-    if (target != "embedded") {
-        ADD_FAILURE() << "FBQUERY_TEST_TARGET must be embedded or server, not " << target;
-    }
-    return false;
-}
-
-Credentials credentials()
-{
-    if (isServer()) {
-        return {"SYSDBA", serverPassword()};
-    }
-    return {"SYSDBA", embeddedPassword};
-}
-
-std::string statusText(const ISC_STATUS* status)
-{
-    const faults::Untracked untracked;
-    return support::statusText(status);
-}
-
-std::string databaseLocation(const std::string& fileName)
-{
-    if (isServer()) {
-        ensureFolder(serverFolder);
-        return support::serverHost() + ":" + serverFolder + "/" + fileName;
-    }
-    const std::string folder = embeddedFolder();
-    ensureFolder(folder);
-    return folder + "/" + fileName;
-}
-
-std::string uniqueDatabaseName()
-{
-    static std::atomic<int> counter{0};
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string full
-        = test == nullptr ? "global" : std::string(test->test_suite_name()) + "." + test->name();
-    std::string name;
-    for (const char c : full) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-                           || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        name += plain ? c : '_';
-    }
-    // Long names are cut; the hash of the full name keeps them apart.
-    name = name.substr(0, 40);
-    std::uint32_t hash = 2166136261u;
-    for (const char c : full) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, "-%08x-%ld-%d.fdb", static_cast<unsigned>(hash),
-                  static_cast<long>(::getpid()), ++counter);
-    return name + suffix;
-}
-
-ScratchDatabase::ScratchDatabase(std::string location, Credentials owner)
+ScratchDatabase::ScratchDatabase(std::string location, Credentials owner,
+                                 const std::string& characterSet)
     : location_(std::move(location)), owner_(std::move(owner))
 {
     const faults::Untracked untracked;
     removeFile(localFile(location_));
-    if (!support::createDatabase(location_, owner_.user, owner_.password, pageSize, error_)) {
+    if (!support::createDatabase(location_, owner_.user, owner_.password, pageSize, error_,
+                                 characterSet)) {
         ADD_FAILURE() << error_;
         return;
     }
@@ -266,13 +165,5 @@ bool ScratchDatabase::insertBlobSegments(const std::string& insertSql,
     }
     return true;
 }
-
-void DatabaseTest::SetUp()
-{
-    database_.emplace();
-    ASSERT_TRUE(database_->created()) << "the test database could not be made (see above)";
-}
-
-void DatabaseTest::TearDown() { database_.reset(); }
 
 }  // namespace fbtest

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and uses it as another project
+# would: compiles each installed header on its own (so a header including one
+# that is not installed fails here), then builds tests/install/consumer.cpp
+# twice, with find_package (tests/install/cmake-consumer/) and with one plain
+# c++ line and pkg-config, and runs both on a fresh embedded sample database.
+# Usage: scripts/check-install.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+build=$(realpath "${1:-$fbquery_root/build}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+consumers=$fbquery_root/tests/install
+
+step() { echo "check-install: $*"; }
+fail() {
+    echo "check-install: FAILED: $*" >&2
+    exit 1
+}
+
+step "installing $build into $prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+    cat "$work/install.log"
+    fail "cmake --install"
+}
+
+pc=$(find "$prefix" -name fbquery.pc -path '*/pkgconfig/*')
+[[ -n $pc ]] || fail "no fbquery.pc installed"
+export PKG_CONFIG_PATH=$(dirname "$pc")
+step "pkg-config --cflags --libs fbquery: $(pkg-config --cflags --libs fbquery)"
+
+headers=$prefix/include/fbquery
+mapfile -t installed < <(cd "$headers" && find . -name '*.h' -printf '%P\n' | sort)
+((${#installed[@]} > 0)) || fail "no header installed in $headers"
+for header in "${installed[@]}"; do
+    printf '#include "%s"\n' "$header" |
+        c++ -std=c++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags fbquery) -x c++ - ||
+        fail "the installed $header does not compile on its own"
+done
+step "${#installed[@]} installed headers compile on their own: ${installed[*]}"
+
+# Both consumers change the sample row, so each gets a database of its own.
+export FIREBIRD_LOCK=$work/fb-lock
+run_consumer() {
+    local name=$1 program=$2 database=$work/$1.fdb output
+    bash "$fbquery_root/scripts/make-sample-db.sh" "$database" >/dev/null
+    output=$("$program" "$database" </dev/null) || fail "$name consumer exited with $?"
+    [[ $output == "first row 7" ]] || fail "$name consumer printed '$output', not 'first row 7'"
+    step "$name consumer ran: $output"
+}
+
+cmake -S "$consumers/cmake-consumer" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/cmake-consumer.log" 2>&1 &&
+    cmake --build "$work/cmake-consumer" >>"$work/cmake-consumer.log" 2>&1 || {
+    cat "$work/cmake-consumer.log"
+    fail "the find_package consumer does not build"
+}
+found=$(sed -n 's/^fbquery_DIR:PATH=//p' "$work/cmake-consumer/CMakeCache.txt")
+[[ $found == "$prefix"/* ]] || fail "find_package found fbquery in '$found', not under $prefix"
+run_consumer find_package "$work/cmake-consumer/consumer"
+
+# The line the README shows.
+c++ -std=c++17 "$consumers/consumer.cpp" -o "$work/pkg-config-consumer" $(pkg-config --cflags --libs fbquery) ||
+    fail "the pkg-config consumer does not build"
+run_consumer pkg-config "$work/pkg-config-consumer"
+
+# Built inside another tree, fbquery adds nothing to that project's install.
+cmake -S "$consumers/subdirectory-consumer" -B "$work/subdirectory-consumer" \
+    -DFBQUERY_SOURCE_DIR="$fbquery_root" >"$work/subdirectory-consumer.log" 2>&1 &&
+    cmake --build "$work/subdirectory-consumer" --parallel "$(nproc)" \
+        >>"$work/subdirectory-consumer.log" 2>&1 || {
+    cat "$work/subdirectory-consumer.log"
+    fail "the add_subdirectory consumer does not build"
+}
+cmake --install "$work/subdirectory-consumer" --prefix "$work/subdirectory-prefix" >/dev/null
+[[ ! -e $work/subdirectory-prefix ]] ||
+    fail "add_subdirectory users get fbquery installed: $(find "$work/subdirectory-prefix" -type f)"
+run_consumer add_subdirectory "$work/subdirectory-consumer/consumer"
+
+step "passed"

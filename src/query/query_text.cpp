@@ -1,0 +1,97 @@
+// What the current row really holds: NULL, lossless text and booleans.
+#include "query/lossless_text.h"
+#include "query/query_internal.h"
+
+#include "platform/platform.h"
+
+#include <stdexcept>
+
+using query_internal::readSlot;
+using query_internal::typeCode;
+
+namespace {
+
+using Text = std::optional<std::string>;
+
+/// A nullable column whose indicator is negative.
+bool holdsNull(const XSQLVAR& column)
+{
+    return (column.sqltype & 1) != 0 && column.sqlind != nullptr
+           && readSlot<ISC_SHORT>(column.sqlind) < 0;
+}
+
+template <typename Stored>
+Text integerText(Stored stored, short scale)
+{
+    if (scale != 0) {
+        return lossless::exactDecimal(stored, scale);
+    }
+    char buffer[platform::integerTextRoom];
+    return Text(std::in_place, buffer, platform::integerText(stored, buffer));
+}
+
+template <typename Value, typename Write>
+Text writtenText(const char* slot, Write write)
+{
+    char buffer[lossless::textRoom];
+    return Text(std::in_place, buffer, write(readSlot<Value>(slot), buffer));
+}
+
+}  // namespace
+
+bool Query::isNull(int index) { return holdsNull(*columnAt(index)); }
+
+std::optional<std::string> Query::text(int index)
+{
+    XSQLVAR* const column = columnAt(index);
+    if (holdsNull(*column)) {
+        return std::nullopt;
+    }
+    const char* const slot = column->sqldata;
+    switch (typeCode(*column)) {
+    case SQL_TEXT:
+        return Text(std::in_place, slot,
+                    column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0);
+    case SQL_VARYING: return Text(std::in_place, slot + 2, query_internal::varyingLength(*column));
+    case SQL_SHORT: return integerText(readSlot<ISC_SHORT>(slot), column->sqlscale);
+    case SQL_LONG: return integerText(readSlot<ISC_LONG>(slot), column->sqlscale);
+    case SQL_INT64: return integerText(readSlot<ISC_INT64>(slot), column->sqlscale);
+    case SQL_FLOAT: return writtenText<float>(slot, lossless::shortestText<float>);
+    case SQL_DOUBLE: return writtenText<double>(slot, lossless::shortestText<double>);
+    case SQL_TYPE_DATE: return writtenText<ISC_DATE>(slot, lossless::isoDate);
+    case SQL_TYPE_TIME: return writtenText<ISC_TIME>(slot, lossless::isoTime);
+    case SQL_TIMESTAMP: return writtenText<ISC_TIMESTAMP>(slot, lossless::isoTimestamp);
+    case SQL_BOOLEAN:
+        return Text(std::in_place, readSlot<FB_BOOLEAN>(slot) != 0 ? "true" : "false");
+    case SQL_BLOB: {
+        Text bytes(std::in_place);
+        if (readBlob(column, *bytes, BlobBytes::All) != BlobRead::Whole) {
+            throw std::runtime_error("the blob of column " + std::to_string(index)
+                                     + " could not be read to its end; the status vector says why");
+        }
+        return bytes;
+    }
+    default:
+        throw std::logic_error("column " + std::to_string(index) + " is of type code "
+                               + std::to_string(typeCode(*column)) + ", which text() cannot read");
+    }
+}
+
+bool Query::getBoolean(int index)
+{
+    const XSQLVAR& column = *columnAt(index);
+    if (holdsNull(column)) {
+        return false;
+    }
+    const char* const slot = column.sqldata;
+    switch (typeCode(column)) {
+    case SQL_BOOLEAN: return readSlot<FB_BOOLEAN>(slot) != 0;
+    case SQL_SHORT: return readSlot<ISC_SHORT>(slot) != 0;
+    case SQL_LONG: return readSlot<ISC_LONG>(slot) != 0;
+    case SQL_INT64: return readSlot<ISC_INT64>(slot) != 0;
+    // NaN is not zero.
+    case SQL_FLOAT: return readSlot<float>(slot) != 0.0f;
+    case SQL_DOUBLE: return readSlot<double>(slot) != 0.0;
+    default: return false;
+    }
+}

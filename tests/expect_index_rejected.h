@@ -1,0 +1,17 @@
+/**
+ * @file expect_index_rejected.h
+ * @brief The check that no index-taking operation of a Query accepts an index
+ *        outside its laid-out columns.
+ */
+#pragma once
+
+#include "query/query.h"
+
+namespace fbtest {
+
+/// Expects every index-taking operation (support::indexOperations) to refuse
+/// `index` with std::out_of_range whose message names the index and the column
+/// count.
+void expectIndexRejected(Query& query, int index);
+
+}  // namespace fbtest

@@ -1,0 +1,54 @@
+/**
+ * @file tcp_relay.h
+ * @brief A TCP relay on 127.0.0.1 in front of a server on this machine, which a
+ *        test can cut: to a client attached through it, a server that vanished
+ *        without being stopped.
+ */
+#pragma once
+
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fbtest {
+
+/**
+ * @brief Relays connections from 127.0.0.1:<port()> to 127.0.0.1:<serverPort>,
+ *        on a thread of its own, until cut() closes them all.
+ *
+ * Every write is bounded (10 s), so that a peer that stops reading never holds
+ * the relay.
+ */
+class TcpRelay {
+public:
+    explicit TcpRelay(unsigned short serverPort);
+    ~TcpRelay();
+
+    TcpRelay(const TcpRelay&) = delete;
+    TcpRelay& operator=(const TcpRelay&) = delete;
+
+    /// 0 when the relay could not be set up.
+    unsigned short port() const { return port_; }
+
+    /// Connections relayed so far.
+    int relayed();
+
+    /// Closes both ends of every relayed connection and stops accepting; waits
+    /// until the relay's thread is gone.
+    void cut();
+
+private:
+    void run();
+    void accept(std::vector<std::pair<int, int>>& pairs);
+
+    unsigned short serverPort_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    unsigned short port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    int relayed_ = 0;
+};
+
+}  // namespace fbtest

@@ -1,0 +1,223 @@
+// Blobs larger than the part read straight into the text: their bytes pass
+// through chunks and are joined at the end. Real blobs around the chunk size,
+// zero bytes on either side of a chunk boundary, scripted reads that cross it
+// or fail past it, and the getters and text() keeping no copy of what they
+// hand out.
+#include "call_deltas.h"
+#include "client_faults.h"
+#include "database_fixtures.h"
+
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fbtest::CallDeltas;
+using fbtest::ClientCall;
+using fbtest::Segment;
+namespace faults = fbtest::faults;
+
+/// The size of a chunk, and of the part read straight into the text.
+constexpr std::size_t chunk = 65536;
+constexpr std::size_t readSize = 80;
+
+/// Distinct bytes with a period prime to the read and chunk sizes, so that a
+/// piece joined out of place or twice shows.
+std::string pattern(std::size_t length)
+{
+    std::string text(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) {
+        text[i] = static_cast<char>('A' + static_cast<char>(i % 53 % 26));
+    }
+    return text;
+}
+
+/// `length` pattern bytes with zero bytes at `zeros`.
+std::string withZeros(std::size_t length, const std::vector<std::size_t>& zeros)
+{
+    std::string text = pattern(length);
+    for (const std::size_t at : zeros) {
+        text[at] = '\0';
+    }
+    return text;
+}
+
+std::string upToFirstZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+/// Stored segments of at most 65535 bytes, the most one isc_put_segment takes.
+std::vector<std::string> storedSegments(const std::string& bytes)
+{
+    std::vector<std::string> segments;
+    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
+        segments.push_back(bytes.substr(at, 65535));
+    }
+    return segments;
+}
+
+/// The reads of the library's algorithm: each stored segment in 80-byte pieces,
+/// then the one that reports the end.
+int expectedReads(const std::vector<std::string>& segments)
+{
+    int reads = 1;
+    for (const std::string& segment : segments) {
+        reads += static_cast<int>((segment.size() + readSize - 1) / readSize);
+    }
+    return reads;
+}
+
+struct LargeBlob {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<LargeBlob> largeBlobs()
+{
+    return {
+        {"exactly the direct part", pattern(chunk)},
+        {"one byte more", pattern(chunk + 1)},
+        {"one read more", pattern(chunk + readSize)},
+        {"three chunks and a bit", pattern(3 * chunk + 17)},
+        {"2.5 MiB", pattern(5 * chunk * 8 + chunk / 2)},
+        {"zero byte in the direct part", withZeros(2 * chunk, {10})},
+        {"zero byte as the direct part's last", withZeros(2 * chunk, {chunk - 1})},
+        {"zero byte as the first chunked byte", withZeros(2 * chunk, {chunk})},
+        {"zero byte in a later chunk", withZeros(4 * chunk, {2 * chunk + 3, 3 * chunk})},
+        {"zero byte last", withZeros(2 * chunk + 5, {2 * chunk + 4})},
+    };
+}
+
+class LargeBlobRows : public fbtest::QueryTest {};
+
+TEST_F(LargeBlobRows, EveryReadingGivesItsBytesWithTheSameCalls)
+{
+    const std::vector<LargeBlob> blobs = largeBlobs();
+    ASSERT_TRUE(exec("create table BIG (K integer, B blob sub_type binary)"));
+    for (std::size_t k = 0; k < blobs.size(); ++k) {
+        ASSERT_TRUE(insertBlobSegments("insert into BIG values (" + std::to_string(k) + ", ?)",
+                                       storedSegments(blobs[k].bytes)))
+            << blobs[k].name;
+    }
+    ASSERT_FALSE(query->execute("select B from BIG order by K")) << fbtest::statusText(status());
+    for (const LargeBlob& blob : blobs) {
+        SCOPED_TRACE(blob.name);
+        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
+        const int reads = expectedReads(storedSegments(blob.bytes));
+        for (const char* getter : {"getBlob", "asString"}) {
+            SCOPED_TRACE(getter);
+            query->convertedText = "left alone";
+            const CallDeltas calls;
+            const std::string text
+                = std::string(getter) == "getBlob" ? query->getBlob(0) : query->asString(0);
+            EXPECT_EQ(text.size(), upToFirstZero(blob.bytes).size());
+            EXPECT_TRUE(text == upToFirstZero(blob.bytes)) << "the bytes differ";
+            EXPECT_EQ(query->convertedText, "left alone") << "the getter kept a copy";
+            EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
+            EXPECT_EQ(calls(ClientCall::GetSegment), reads);
+            EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
+            EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
+            EXPECT_EQ(status()[1], 0) << fbtest::statusText(status());
+        }
+        // text() hands out every byte, zero bytes included, and keeps none.
+        {
+            query->convertedText = "left alone";
+            const CallDeltas calls;
+            const std::optional<std::string> text = query->text(0);
+            ASSERT_TRUE(text.has_value());
+            EXPECT_EQ(text->size(), blob.bytes.size());
+            EXPECT_TRUE(*text == blob.bytes) << "the bytes differ";
+            EXPECT_EQ(query->convertedText, "left alone");
+            EXPECT_EQ(calls(ClientCall::GetSegment), reads);
+        }
+        // rawValue keeps every byte in the conversion storage.
+        const CallDeltas calls;
+        const auto* value = static_cast<const char*>(query->rawValue(&query->sqlda->sqlvar[0]));
+        EXPECT_EQ(value, query->convertedText.c_str());
+        EXPECT_EQ(query->convertedText.size(), blob.bytes.size());
+        EXPECT_TRUE(query->convertedText == blob.bytes) << "the bytes differ";
+        EXPECT_EQ(calls(ClientCall::GetSegment), reads);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scripted reads on a made-up handle
+
+/// `count` reads of `size` pattern bytes each, as one stored segment per read.
+std::vector<Segment> reads(std::size_t count, std::size_t size)
+{
+    std::vector<Segment> script;
+    const std::string bytes = pattern(count * size);
+    for (std::size_t i = 0; i < count; ++i) {
+        script.push_back({bytes.substr(i * size, size), 0});
+    }
+    return script;
+}
+
+std::string joined(const std::vector<Segment>& script, std::size_t entries)
+{
+    std::string text;
+    for (std::size_t i = 0; i < entries && i < script.size(); ++i) {
+        text += script[i].bytes;
+    }
+    return text;
+}
+
+TEST_F(LargeBlobRows, ReadsOfOddSizesCrossEveryChunkBoundary)
+{
+    ASSERT_TRUE(exec({"create table ONE (B blob sub_type text)", "insert into ONE values ('')"}));
+    selectRow("select B from ONE");
+    // 79-byte reads meet the 64 KiB boundaries at a different offset each time.
+    for (const std::size_t size : {std::size_t{79}, std::size_t{80}, std::size_t{1}}) {
+        SCOPED_TRACE("reads of " + std::to_string(size) + " bytes");
+        const std::size_t count = (size == 1 ? chunk + 3 : 3 * chunk / size + 5);
+        const std::vector<Segment> script = reads(count, size);
+        faults::scriptSegments(script, true);
+        const CallDeltas calls;
+        const std::string text = query->getBlob(0);
+        EXPECT_TRUE(text == joined(script, script.size())) << "the bytes differ";
+        EXPECT_EQ(calls(ClientCall::GetSegment), static_cast<int>(count) + 1);
+        EXPECT_EQ(faults::scriptedSegmentsLeft(), 0u);
+        EXPECT_EQ(status()[1], 0);
+    }
+}
+
+TEST_F(LargeBlobRows, FailedReadPastTheDirectPartYieldsEverythingBeforeIt)
+{
+    ASSERT_TRUE(exec({"create table ONE (B blob sub_type text)", "insert into ONE values ('')"}));
+    selectRow("select B from ONE");
+    std::vector<Segment> script = reads(2 * chunk / readSize + 7, readSize);
+    const std::size_t delivered = script.size();
+    script.push_back({"", isc_net_read_err});
+    faults::scriptSegments(script, true);
+    const CallDeltas calls;
+    const std::string text = query->getBlob(0);
+    EXPECT_EQ(text.size(), delivered * readSize);
+    EXPECT_TRUE(text == joined(script, delivered)) << "the bytes differ";
+    EXPECT_EQ(status()[1], isc_net_read_err);
+    EXPECT_EQ(calls(ClientCall::CloseBlob) + calls(ClientCall::CancelBlob), 1);
+
+    // blobText keeps what arrived, too, and points at it.
+    faults::scriptSegments(script, true);
+    const char* const value = query->blobText(&query->sqlda->sqlvar[0]);
+    EXPECT_EQ(value, query->convertedText.c_str());
+    EXPECT_TRUE(query->convertedText == joined(script, delivered)) << "the bytes differ";
+}
+
+TEST_F(LargeBlobRows, FailedCloseAfterChunkedReadsYieldsNoValue)
+{
+    ASSERT_TRUE(exec({"create table ONE (B blob sub_type text)", "insert into ONE values ('')"}));
+    selectRow("select B from ONE");
+    faults::scriptSegments(reads(chunk / 40, 80), true);
+    faults::failCall(ClientCall::CloseBlob, isc_network_error);
+    const CallDeltas calls;
+    EXPECT_THROW((void)query->getBlob(0), std::logic_error);
+    EXPECT_EQ(status()[1], isc_network_error);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
+}
+
+}  // namespace

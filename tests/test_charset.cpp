@@ -1,0 +1,296 @@
+// Database::connect with a connection character set: the parameter block the
+// client receives, the limits and the release of that block, and text written
+// and read through UTF8, WIN1252 and ISO8859_1 columns of a UTF8 database.
+#include "attachment.h"
+#include "client_faults.h"
+#include "committed_scalar.h"
+#include "database_fixtures.h"
+#include "parameter_block.h"
+#include "scratch_database.h"
+#include "test_target.h"
+
+#include "connection/database.h"
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fbtest::ClientCall;
+namespace faults = fbtest::faults;
+
+// UTF-8 of 'é€' and 'éü', and the WIN1252 and ISO8859_1 bytes of the same characters.
+const std::string eEuro = "\xC3\xA9\xE2\x82\xAC";
+const std::string eUmlaut = "\xC3\xA9\xC3\xBC";
+const std::string eEuroWin1252 = "\xE9\x80";
+const std::string eUmlautLatin1 = "\xE9\xFC";
+
+/// The block connect() builds, then the connection character set.
+std::vector<unsigned char> expectedDpb(const std::string& user, const std::string& password,
+                                       const std::string& characterSet)
+{
+    return support::ParameterBlock()
+        .integer(isc_dpb_sweep_interval, 16384)
+        .text(isc_dpb_user_name, user)
+        .text(isc_dpb_password, password)
+        .text(isc_dpb_lc_ctype, characterSet)
+        .unsignedBytes();
+}
+
+void disconnectIfAttached(Database& db)
+{
+    if (db.dbHandle != 0) {
+        db.disconnect();
+        EXPECT_EQ(db.statusVector[1], 0) << fbtest::statusText(db.statusVector);
+    }
+}
+
+void expectRefusedWithoutAttaching(const Database& db)
+{
+    EXPECT_EQ(db.statusVector[0], isc_arg_gds);
+    EXPECT_EQ(db.statusVector[1], isc_bad_dpb_content);
+    EXPECT_EQ(db.statusVector[2], isc_arg_end);
+    EXPECT_EQ(db.dbHandle, 0u);
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 0);
+}
+
+class CharacterSetConnect : public fbtest::DatabaseTest {};
+
+TEST_F(CharacterSetConnect, BlockIsConnectsWithTheCharacterSetAfterIt)
+{
+    const std::string names[]
+        = {"UTF8", "WIN1252", "ISO8859_1", "NONE", "utf8", std::string(maxCharacterSetLength, 'X')};
+    faults::reset();
+    Database plain{};
+    (void)plain.connect(user().c_str(), password().c_str(), path().c_str());
+    const std::vector<unsigned char> plainBlock = faults::lastDpb();
+    disconnectIfAttached(plain);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        faults::reset();
+        Database db{};
+        (void)db.connect(user().c_str(), password().c_str(), path().c_str(), name.c_str());
+        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
+        const std::vector<unsigned char> block = faults::lastDpb();
+        EXPECT_EQ(block, expectedDpb(user(), password(), name));
+        ASSERT_GT(block.size(), plainBlock.size());
+        EXPECT_TRUE(std::equal(plainBlock.begin(), plainBlock.end(), block.begin()))
+            << "the three-argument block is not where it starts";
+        disconnectIfAttached(db);
+    }
+}
+
+TEST_F(CharacterSetConnect, KnownNamesAttach)
+{
+    for (const char* name : {"UTF8", "WIN1252", "ISO8859_1", "NONE", "utf8"}) {
+        SCOPED_TRACE(name);
+        Database db{};
+        EXPECT_FALSE(db.connect(user().c_str(), password().c_str(), path().c_str(), name))
+            << db.errorText();
+        EXPECT_NE(db.dbHandle, 0u);
+        disconnectIfAttached(db);
+    }
+}
+
+TEST_F(CharacterSetConnect, NamesTheServerRefusesFailWithTheClientsError)
+{
+    const struct {
+        std::string name;
+        std::string reason;
+    } cases[] = {
+        {"NOSUCH", "CHARACTER SET NOSUCH is not defined"},
+        {std::string(31, 'Q'), "CHARACTER SET " + std::string(31, 'Q') + " is not defined"},
+        {"OCTETS", "CHARACTER SET OCTETS cannot be used as a attachment character set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        faults::reset();
+        Database db{};
+        EXPECT_TRUE(db.connect(user().c_str(), password().c_str(), path().c_str(), c.name.c_str()));
+        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1) << "the client was not asked";
+        EXPECT_EQ(db.dbHandle, 0u);
+        EXPECT_EQ(db.statusVector[1], isc_bad_dpb_content);
+        EXPECT_NE(db.statusVector[3], 0) << "no second code: the library's refusal";
+        EXPECT_EQ(db.errorText(), "bad parameters on attach or create database\n" + c.reason);
+        EXPECT_EQ(db.sqlState(), "2C000");
+    }
+}
+
+TEST_F(CharacterSetConnect, LongOrAbsentTextAttachesNothing)
+{
+    const struct {
+        const char* name;
+        std::string user;
+        std::string password;
+        std::string path;
+        std::optional<std::string> characterSet;
+    } cases[] = {
+        {"32-character name", user(), password(), path(), std::string(32, 'U')},
+        {"4000-character name", user(), password(), path(), std::string(4000, 'U')},
+        {"no name", user(), password(), path(), std::nullopt},
+        {"32-character user", std::string(32, 'U'), password(), path(), "UTF8"},
+        {"32-character password", user(), std::string(32, 'p'), path(), "UTF8"},
+        {"128-character path", user(), password(), std::string(128, 'd'), "UTF8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        faults::reset();
+        Database db{};
+        EXPECT_TRUE(db.connect(c.user.c_str(), c.password.c_str(), c.path.c_str(),
+                               c.characterSet ? c.characterSet->c_str() : nullptr));
+        expectRefusedWithoutAttaching(db);
+    }
+}
+
+TEST_F(CharacterSetConnect, BlocksAreReleased)
+{
+    const struct {
+        const char* name;
+        const char* characterSet;
+        bool attachFault;
+    } cases[] = {
+        {"attached", "UTF8", false},
+        {"engine refused the name", "NOSUCH", false},
+        {"attach failed at the client", "UTF8", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        faults::reset();
+        if (c.attachFault) {
+            faults::failCall(ClientCall::AttachDatabase, isc_network_error);
+        }
+        Database db{};
+        (void)db.connect(user().c_str(), password().c_str(), path().c_str(), c.characterSet);
+        EXPECT_EQ(faults::calls(ClientCall::Malloc), faults::calls(ClientCall::FreeMemory))
+            << "blocks malloc'd by connect() and not freed";
+        ASSERT_NE(faults::lastDpbAddress(), nullptr);
+        EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 1);
+        disconnectIfAttached(db);
+    }
+    faults::reset();
+    faults::failCall(ClientCall::Malloc, 0);
+    Database db{};
+    EXPECT_TRUE(db.connect(user().c_str(), password().c_str(), path().c_str(), "UTF8"));
+    EXPECT_EQ(db.statusVector[1], isc_virmemexh);
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A UTF8 database with columns of three character sets
+
+class Utf8Database : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database.emplace(fbtest::databaseLocation(fbtest::uniqueDatabaseName()),
+                         fbtest::credentials(), "UTF8");
+        ASSERT_TRUE(database->created());
+        ASSERT_TRUE(database->exec("create table T (K integer, U varchar(4) character set UTF8,"
+                                   " W varchar(8) character set WIN1252,"
+                                   " L varchar(4) character set ISO8859_1,"
+                                   " CW char(3) character set WIN1252)"));
+    }
+
+    void TearDown() override
+    {
+        utf8.finish();
+        none.finish();
+        database.reset();
+    }
+
+    /// Connects `session` with the character set, or with the three-argument
+    /// connect when there is none; a Query bound to it.
+    Query& connect(fbtest::Attachment& session, const char* characterSet)
+    {
+        Database& db = session.database();
+        const bool failed = characterSet == nullptr
+                                ? db.connect(database->user().c_str(), database->password().c_str(),
+                                             database->path().c_str())
+                                : db.connect(database->user().c_str(), database->password().c_str(),
+                                             database->path().c_str(), characterSet);
+        EXPECT_FALSE(failed) << db.errorText();
+        return session.bind();
+    }
+
+    static void run(Query& query, const std::string& sql)
+    {
+        ASSERT_FALSE(query.execute(sql)) << sql << ": " << fbtest::statusText(query.statusVector);
+    }
+
+    /// The lengths the server counts for row `key`: characters and bytes of U, W and L.
+    std::vector<long long> lengths(int key) const
+    {
+        std::vector<long long> counted;
+        for (const char* column : {"U", "W", "L"}) {
+            for (const char* function : {"char_length", "octet_length"}) {
+                const std::optional<long long> value = fbtest::committedScalar(
+                    *database, std::string("select ") + function + "(" + column
+                                   + ") from T where K = " + std::to_string(key));
+                counted.push_back(value.value_or(-1));
+            }
+        }
+        return counted;
+    }
+
+    std::optional<fbtest::ScratchDatabase> database;
+    fbtest::Attachment utf8;
+    fbtest::Attachment none;
+};
+
+TEST_F(Utf8Database, TextWrittenThroughUtf8IsStoredAsTheCharactersMeant)
+{
+    Query& query = connect(utf8, "UTF8");
+    run(query, "insert into T values (1, '" + eEuro + "', '" + eEuro + "', '" + eUmlaut + "', '"
+                   + eEuro + "')");
+    // Two characters each; two bytes each in the single-byte sets.
+    EXPECT_EQ(lengths(1), (std::vector<long long>{2, 5, 2, 2, 2, 2}));
+}
+
+TEST_F(Utf8Database, Utf8ConnectionReadsEverySetAsUtf8)
+{
+    Query& writer = connect(utf8, "UTF8");
+    run(writer, "insert into T values (1, '" + eEuro + "', '" + eEuro + "', '" + eUmlaut + "', '"
+                    + eEuro + "')");
+    run(writer, "select U, W, L, CW from T");
+    ASSERT_TRUE(writer.fetch()) << fbtest::statusText(writer.statusVector);
+    EXPECT_EQ(writer.text(0), eEuro);
+    EXPECT_EQ(writer.text(1), eEuro);
+    EXPECT_EQ(writer.text(2), eUmlaut);
+    // CHAR(3) holds 'é€ ': three characters, padded to the four bytes a UTF-8
+    // character may take.
+    const int width = writer.sqlda->sqlvar[3].sqllen;
+    EXPECT_EQ(width, 12);
+    EXPECT_EQ(writer.text(3), eEuro + std::string(static_cast<std::size_t>(width) - 5, ' '));
+}
+
+TEST_F(Utf8Database, ConnectionWithoutCharacterSetSeesTheStoredBytes)
+{
+    Query& writer = connect(utf8, "UTF8");
+    run(writer, "insert into T values (1, '" + eEuro + "', '" + eEuro + "', '" + eUmlaut + "', '"
+                    + eEuro + "')");
+    Query& reader = connect(none, nullptr);
+    run(reader, "select U, W, L from T");
+    ASSERT_TRUE(reader.fetch()) << fbtest::statusText(reader.statusVector);
+    EXPECT_EQ(reader.text(0), eEuro);
+    EXPECT_EQ(reader.text(1), eEuroWin1252);
+    EXPECT_EQ(reader.text(2), eUmlautLatin1);
+}
+
+TEST_F(Utf8Database, UtfEightWrittenWithoutCharacterSetIsStoredByteForByte)
+{
+    // What the connection character set is for: without it, each byte of the
+    // UTF-8 text becomes a WIN1252 character of its own.
+    Query& writer = connect(none, nullptr);
+    run(writer, "insert into T (K, W) values (2, '" + eEuro + "')");
+    EXPECT_EQ(fbtest::committedScalar(*database, "select char_length(W) from T where K = 2"), 5);
+    Query& reader = connect(utf8, "UTF8");
+    run(reader, "select W from T where K = 2");
+    ASSERT_TRUE(reader.fetch()) << fbtest::statusText(reader.statusVector);
+    EXPECT_EQ(reader.text(0), "\xC3\x83\xC2\xA9\xC3\xA2\xE2\x80\x9A\xC2\xAC");  // "Ã©â‚¬"
+}
+
+}  // namespace
