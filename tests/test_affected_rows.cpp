@@ -4,12 +4,14 @@
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,65 +34,67 @@ protected:
     }
 };
 
-/// A statement, its parameters (none: run by execute(sql)) and the rows it changes.
+/// A statement, its parameters (none: run by execute(sql)) and the rows it
+/// changes in the tables as createTables leaves them.
 struct CountCase {
-    const char* kind;
+    const char* name;
     std::string sql;
     std::vector<Parameter> values;
     bool withParameters;
     long long rows;
 };
 
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
+
 const CountCase countCases[] = {
-    {"INSERT", "INSERT INTO T VALUES (10, 'ten')", {}, false, 1},
-    {"INSERT", "INSERT INTO T VALUES (?, ?)", {11, "eleven"}, true, 1},
-    {"INSERT ... SELECT", "INSERT INTO T SELECT ID + 100, NAME FROM S", {}, false, 2},
-    {"UPDATE", "UPDATE T SET NAME = NAME WHERE ID < 4", {}, false, 3},
-    {"UPDATE", "UPDATE T SET NAME = ? WHERE ID > ? AND ID < ?", {"big", 1, 4}, true, 2},
-    {"UPDATE matching none", "UPDATE T SET NAME = ? WHERE ID = ?", {"none", 99}, true, 0},
-    {"DELETE", "DELETE FROM T WHERE ID = 3", {}, false, 1},
-    {"DELETE", "DELETE FROM T WHERE ID < ?", {3}, true, 2},
-    {"MERGE",
+    {"Insert", "INSERT INTO T VALUES (10, 'ten')", {}, false, 1},
+    {"InsertWithParameters", "INSERT INTO T VALUES (?, ?)", {11, "eleven"}, true, 1},
+    {"InsertSelect", "INSERT INTO T SELECT ID + 100, NAME FROM S", {}, false, 2},
+    {"Update", "UPDATE T SET NAME = NAME", {}, false, 3},
+    {"UpdateWithParameters", "UPDATE T SET NAME = ? WHERE ID > ?", {"big", 1}, true, 2},
+    {"UpdateMatchingNone", "UPDATE T SET NAME = ? WHERE ID = ?", {"none", 99}, true, 0},
+    {"Delete", "DELETE FROM T WHERE ID = 3", {}, false, 1},
+    {"DeleteWithParameters", "DELETE FROM T WHERE ID < ?", {3}, true, 2},
+    {"MergeUpdatingAndInserting",
      "MERGE INTO T USING S ON T.ID = S.ID WHEN MATCHED THEN UPDATE SET NAME = S.NAME "
      "WHEN NOT MATCHED THEN INSERT VALUES (S.ID, S.NAME)",
      {},
      false,
      2},
-    {"MERGE",
+    {"MergeDeletingWithParameters",
      "MERGE INTO T USING (SELECT CAST(? AS INTEGER) AS ID FROM RDB$DATABASE) N "
      "ON T.ID = N.ID WHEN MATCHED THEN DELETE",
      {2},
      true,
      1},
-    {"UPDATE OR INSERT, updating", "UPDATE OR INSERT INTO T VALUES (4, 'four')", {}, false, 1},
-    {"UPDATE OR INSERT, inserting", "UPDATE OR INSERT INTO T VALUES (?, ?)", {20, "x"}, true, 1},
-    {"INSERT ... RETURNING", "INSERT INTO T VALUES (?, ?) RETURNING ID", {30, "y"}, true, 1},
-    {"DELETE ... RETURNING", "DELETE FROM T WHERE ID = 30 RETURNING NAME", {}, false, 1},
-    {"select", "SELECT * FROM T", {}, false, 0},
-    {"select", "SELECT * FROM T WHERE ID > ?", {0}, true, 0},
-    {"DDL", "CREATE TABLE U (A INTEGER)", {}, false, 0},
-    {"DDL", "ALTER TABLE S ADD B INTEGER", {}, true, 0},
+    {"UpdateOrInsertUpdating", "UPDATE OR INSERT INTO T VALUES (1, 'uno')", {}, false, 1},
+    {"UpdateOrInsertInserting", "UPDATE OR INSERT INTO T VALUES (?, ?)", {20, "x"}, true, 1},
+    {"InsertReturning", "INSERT INTO T VALUES (?, ?) RETURNING ID", {30, "y"}, true, 1},
+    {"DeleteReturning", "DELETE FROM T WHERE ID = 1 RETURNING NAME", {}, false, 1},
+    {"Select", "SELECT * FROM T", {}, false, 0},
+    {"SelectWithParameters", "SELECT * FROM T WHERE ID > ?", {0}, true, 0},
+    {"CreateTable", "CREATE TABLE U (A INTEGER)", {}, false, 0},
+    {"AlterTableWithNoValues", "ALTER TABLE S ADD B INTEGER", {}, true, 0},
 };
 
-TEST_F(AffectedRows, EachKindOfStatementCountsTheRowsItChanged)
+class CountRows : public AffectedRows, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountRows, AreTheRowsTheStatementChanged)
 {
-    for (const CountCase& c : countCases) {
-        SCOPED_TRACE(std::string(c.kind) + ": " + c.sql);
-        Query& q = session.bind();
-        const CallDeltas atExecute;
-        ASSERT_FALSE(c.withParameters ? q.execute(c.sql, c.values) : q.execute(c.sql))
-            << statusText(status());
-        const int infoAtExecute = atExecute(ClientCall::SqlInfo);
-        const CallDeltas asked;
-        EXPECT_EQ(q.affectedRows(), c.rows);
-        EXPECT_EQ(asked(ClientCall::SqlInfo), 1) << "asked when affectedRows is called";
-        EXPECT_EQ(infoAtExecute, q.columnCount() > 0 ? 1 : 0)
-            << "execute asks nothing for the counts (only a statement type with columns)";
-        EXPECT_EQ(q.affectedRows(), c.rows) << "asked again";
-        // Undoes nothing: each case sees what the ones before it left.
-        support::endQuery(q, support::TransactionEnd::Commit);
-    }
+    const CountCase& c = GetParam();
+    Query& q = session.bind();
+    const CallDeltas atExecute;
+    ASSERT_FALSE(c.withParameters ? q.execute(c.sql, c.values) : q.execute(c.sql))
+        << statusText(status());
+    EXPECT_EQ(atExecute(ClientCall::SqlInfo), q.columnCount() > 0 ? 1 : 0)
+        << "execute asks nothing for the counts (only a statement type with columns)";
+    const CallDeltas asked;
+    EXPECT_EQ(q.affectedRows(), c.rows);
+    EXPECT_EQ(asked(ClientCall::SqlInfo), 1) << "asked when affectedRows is called";
+    EXPECT_EQ(q.affectedRows(), c.rows) << "asked again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Statements, CountRows, ::testing::ValuesIn(countCases), fbtest::RowName{});
 
 TEST_F(AffectedRows, TheCountsSurviveTheCommit)
 {
@@ -108,39 +112,51 @@ TEST_F(AffectedRows, TheCountsSurviveTheCommit)
     EXPECT_EQ(q.affectedRows(), 1) << "the statement's count, whatever became of its work";
 }
 
-TEST_F(AffectedRows, NoSuccessfulStatementMeansZeroWithoutACall)
+TEST_F(AffectedRows, BeforeAnyStatementThereAreNoneWithoutACall)
 {
-    Query& unrun = session.bind();
-    {
-        const CallDeltas calls;
-        EXPECT_EQ(unrun.affectedRows(), 0);
-        EXPECT_EQ(calls(ClientCall::SqlInfo), 0);
-    }
     Query& q = session.bind();
-    ASSERT_FALSE(q.execute("DELETE FROM T WHERE ID = 1")) << statusText(status());
-    ASSERT_EQ(q.affectedRows(), 1);
-    // Each kind of failure forgets the earlier statement's count.
-    const std::vector<std::pair<std::string, std::vector<Parameter>>> failures = {
-        {"INSERT INTO T VALUES (2, 'duplicate')", {}},
-        {"INSERT INTO T VALUES (?, ?)", {2, "duplicate"}},
-        {"UPDATE T SET ID = ?", {"not a number"}},
-        {"UPDATE NO_SUCH_TABLE SET A = 1", {}},
-        {"UPDATE T SET NAME = ? WHERE ID = ?", {"one value"}},
-        {std::string("DELETE FROM T\0 WHERE ID = 2", 27), {}},
-    };
-    for (const auto& [sql, values] : failures) {
-        SCOPED_TRACE(sql);
-        ASSERT_FALSE(q.execute("DELETE FROM T WHERE ID = 3")) << statusText(status());
-        ASSERT_EQ(q.affectedRows(), 1);
-        EXPECT_TRUE(values.empty() ? q.execute(sql) : q.execute(sql, values));
-        const ISC_STATUS error = status()[1];
-        const CallDeltas calls;
-        EXPECT_EQ(q.affectedRows(), 0);
-        EXPECT_EQ(calls(ClientCall::SqlInfo), 0);
-        EXPECT_EQ(status()[1], error) << "the failure stays in the status vector";
-        ASSERT_FALSE(q.execute("INSERT INTO T VALUES (3, 'three')")) << statusText(status());
-    }
+    const CallDeltas calls;
+    EXPECT_EQ(q.affectedRows(), 0);
+    EXPECT_EQ(calls(ClientCall::SqlInfo), 0);
 }
+
+/// A statement that fails after one that changed a row.
+struct FailureCase {
+    const char* name;
+    std::string sql;
+    std::vector<Parameter> values;  // none: run by execute(sql)
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase failureCases[] = {
+    {"DuplicateKey", "INSERT INTO T VALUES (2, 'duplicate')", {}},
+    {"DuplicateKeyWithParameters", "INSERT INTO T VALUES (?, ?)", {2, "duplicate"}},
+    {"ValueTheColumnCannotTake", "UPDATE T SET ID = ?", {"not a number"}},
+    {"UnknownTable", "UPDATE NO_SUCH_TABLE SET A = 1", {}},
+    {"TooFewValues", "UPDATE T SET NAME = ? WHERE ID = ?", {"one value"}},
+    {"ZeroByteInTheText", std::string("DELETE FROM T\0 WHERE ID = 2", 27), {}},
+};
+
+class FailureRows : public AffectedRows, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureRows, ForgetTheEarlierCountAndAskNothing)
+{
+    const FailureCase& c = GetParam();
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("DELETE FROM T WHERE ID = 3")) << statusText(status());
+    ASSERT_EQ(q.affectedRows(), 1);
+    EXPECT_TRUE(c.values.empty() ? q.execute(c.sql) : q.execute(c.sql, c.values));
+    const ISC_STATUS error = status()[1];
+    ASSERT_NE(error, 0);
+    const CallDeltas calls;
+    EXPECT_EQ(q.affectedRows(), 0);
+    EXPECT_EQ(calls(ClientCall::SqlInfo), 0);
+    EXPECT_EQ(status()[1], error) << "the failure stays in the status vector";
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureRows, ::testing::ValuesIn(failureCases),
+                         fbtest::RowName{});
 
 TEST_F(AffectedRows, AFailingQuestionGivesZeroWithTheErrorInTheStatusVector)
 {

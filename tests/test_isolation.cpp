@@ -4,6 +4,7 @@
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "row_names.h"
 #include "status_codes.h"
 
 #include "query/query.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <ostream>
 #include <string>
 
 namespace fbtest {
@@ -60,30 +62,37 @@ protected:
 /// Whether a reader sees a row another connection commits while the reader's
 /// transaction is open.
 struct SeenCase {
+    const char* name;
     Isolation isolation;
     bool seesTheRow;
 };
 
-TEST_F(TwoConnections, AReaderSeesOthersCommitsOnlyUnderReadCommitted)
+void PrintTo(const SeenCase& c, std::ostream* out) { *out << c.name; }
+
+const SeenCase seenCases[] = {
+    {"Snapshot", Isolation::Snapshot, false},
+    {"ReadCommitted", Isolation::ReadCommitted, true},
+};
+
+class SeenRows : public TwoConnections, public ::testing::WithParamInterface<SeenCase> {};
+
+TEST_P(SeenRows, AnotherConnectionsCommitIsSeenOnlyUnderReadCommitted)
 {
-    const SeenCase cases[] = {{Isolation::Snapshot, false}, {Isolation::ReadCommitted, true}};
-    int id = 3;
-    for (const SeenCase& c : cases) {
-        SCOPED_TRACE(c.seesTheRow ? "read committed" : "snapshot");
-        Query& reader = session.bind();
-        reader.setTransactionOptions(isolated(c.isolation));
-        const long long before = countSeen(reader);
-        const isc_tr_handle open = reader.trHandle;
-        Query& writer = other.bind();
-        ASSERT_FALSE(writer.execute("INSERT INTO T VALUES (?, 'new', 0)", {++id}))
-            << statusText(other.status());
-        EXPECT_EQ(countSeen(reader), before + (c.seesTheRow ? 1 : 0));
-        EXPECT_EQ(reader.trHandle, open) << "the same transaction read twice";
-        ASSERT_FALSE(reader.commit());
-        EXPECT_EQ(countSeen(reader), before + 1) << "a new transaction sees the row";
-        ASSERT_FALSE(reader.commit());
-    }
+    const SeenCase& c = GetParam();
+    Query& reader = session.bind();
+    reader.setTransactionOptions(isolated(c.isolation));
+    EXPECT_EQ(countSeen(reader), 3);
+    const isc_tr_handle open = reader.trHandle;
+    Query& writer = other.bind();
+    ASSERT_FALSE(writer.execute("INSERT INTO T VALUES (?, 'new', 0)", {4}))
+        << statusText(other.status());
+    EXPECT_EQ(countSeen(reader), c.seesTheRow ? 4 : 3);
+    EXPECT_EQ(reader.trHandle, open) << "the same transaction read twice";
+    ASSERT_FALSE(reader.commit());
+    EXPECT_EQ(countSeen(reader), 4) << "a new transaction sees the row";
 }
+
+INSTANTIATE_TEST_SUITE_P(Isolations, SeenRows, ::testing::ValuesIn(seenCases), fbtest::RowName{});
 
 TEST_F(TwoConnections, ReadCommittedReadersDoNotWaitForAnUncommittedWriter)
 {
@@ -122,25 +131,41 @@ TEST_F(TwoConnections, ConsistencyKeepsWritersOffTheTablesItRead)
 
 // A conflicting update that may wait a second, or not at all, fails with the
 // server's update conflict. Only the codes are asserted, never the time.
-TEST_F(TwoConnections, AConflictingUpdateEndsWithDeadlockAndUpdateConflict)
+struct ConflictCase {
+    const char* name;
+    Isolation isolation;
+    int lockTimeoutSeconds;
+};
+
+void PrintTo(const ConflictCase& c, std::ostream* out) { *out << c.name; }
+
+const ConflictCase conflictCases[] = {
+    {"SnapshotWaitingASecond", Isolation::Snapshot, 1},
+    {"SnapshotNotWaiting", Isolation::Snapshot, 0},
+    {"ReadCommittedWaitingASecond", Isolation::ReadCommitted, 1},
+    {"ReadCommittedNotWaiting", Isolation::ReadCommitted, 0},
+};
+
+class ConflictRows : public TwoConnections, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(ConflictRows, EndWithDeadlockAndUpdateConflict)
 {
+    const ConflictCase& c = GetParam();
     Query& holder = session.bind();
     ASSERT_FALSE(holder.begin());
     ASSERT_FALSE(holder.execute("UPDATE T SET AMOUNT = 101 WHERE ID = 1")) << statusText(status());
-    for (const int seconds : {1, 0}) {
-        SCOPED_TRACE(seconds);
-        for (const Isolation isolation : {Isolation::Snapshot, Isolation::ReadCommitted}) {
-            Query& writer = other.bind();
-            writer.setTransactionOptions(isolated(isolation, seconds));
-            EXPECT_TRUE(writer.execute("UPDATE T SET AMOUNT = ? WHERE ID = ?", {102, 1}));
-            EXPECT_EQ(other.status()[1], isc_deadlock) << statusText(other.status());
-            EXPECT_TRUE(reports(other.status(), isc_update_conflict)) << statusText(other.status());
-            ASSERT_FALSE(writer.rollback());
-        }
-    }
+    Query& writer = other.bind();
+    writer.setTransactionOptions(isolated(c.isolation, c.lockTimeoutSeconds));
+    EXPECT_TRUE(writer.execute("UPDATE T SET AMOUNT = ? WHERE ID = ?", {102, 1}));
+    EXPECT_EQ(other.status()[1], isc_deadlock) << statusText(other.status());
+    EXPECT_TRUE(reports(other.status(), isc_update_conflict)) << statusText(other.status());
+    ASSERT_FALSE(writer.rollback());
     ASSERT_FALSE(holder.commit());
     EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 1"), 101);
 }
+
+INSTANTIATE_TEST_SUITE_P(LockTimeouts, ConflictRows, ::testing::ValuesIn(conflictCases),
+                         fbtest::RowName{});
 
 }  // namespace
 }  // namespace fbtest

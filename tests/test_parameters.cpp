@@ -7,6 +7,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "expect_index_rejected.h"
+#include "row_names.h"
 #include "slot.h"
 #include "status_codes.h"
 
@@ -16,6 +17,7 @@
 #include <ibase.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,9 +130,10 @@ protected:
 
 /// A value that fills a column. `text` is what the server's cast of the stored
 /// value to VARCHAR(80) gives, and what it gives for `literal`, the SQL
-/// literal that converts as the value must: so each case shows both what is
+/// literal that converts as the value must: so each row shows both what is
 /// stored and that it is what the literal gives.
 struct StoreCase {
+    const char* name;
     const char* kind;  // the C++ kind the Parameter was made from
     Parameter value;
     const char* column;
@@ -138,176 +141,204 @@ struct StoreCase {
     const char* literal;
 };
 
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
+
 const StoreCase storeCases[] = {
     // bool
-    {"bool", true, "C_BOOLEAN", "TRUE", "true"},
-    {"bool", false, "C_BOOLEAN", "FALSE", "false"},
-    {"bool", true, "C_VARCHAR40", "TRUE", "true"},
-    {"bool", false, "C_CHAR10", "FALSE     ", "false"},
-    {"bool", true, "C_TEXT_BLOB", "TRUE", "true"},
+    {"BoolTrueIntoBoolean", "bool", true, "C_BOOLEAN", "TRUE", "true"},
+    {"BoolFalseIntoBoolean", "bool", false, "C_BOOLEAN", "FALSE", "false"},
+    {"BoolIntoVarchar", "bool", true, "C_VARCHAR40", "TRUE", "true"},
+    {"BoolIntoChar", "bool", false, "C_CHAR10", "FALSE     ", "false"},
+    {"BoolIntoTextBlob", "bool", true, "C_TEXT_BLOB", "TRUE", "true"},
     // integers: every C++ kind goes as a 64-bit integer
-    {"short", short{-42}, "C_SMALLINT", "-42", "-42"},
-    {"short", short{42}, "C_NUM4_1", "42.0", "42"},
-    {"short", short{42}, "C_CHAR10", "42        ", "42"},
-    {"short", short{32767}, "C_DOUBLE", "32767.00000000000", "32767"},
-    {"int", 42, "C_SMALLINT", "42", "42"},
-    {"int", -700000, "C_INTEGER", "-700000", "-700000"},
-    {"int", 42, "C_NUM15_2", "42.00", "42"},
-    {"int", 42, "C_DEC9_3", "42.000", "42"},
-    {"int", 42, "C_FLOAT", "42.000000", "42"},
-    {"int", 42, "C_VARCHAR40", "42", "42"},
-    {"int", -7, "C_TEXT_BLOB", "-7", "-7"},
-    {"int", 7, "C_BLOB", "7", "7"},
-    {"long", 1099511627776L, "C_BIGINT", "1099511627776", "1099511627776"},
-    {"long", -1099511627776L, "C_NUM18_2", "-1099511627776.00", "-1099511627776"},
-    {"long", 1099511627776L, "C_VARCHAR40", "1099511627776", "1099511627776"},
-    {"long long", LLONG_MAX, "C_BIGINT", "9223372036854775807", "9223372036854775807"},
-    {"long long", LLONG_MIN, "C_BIGINT", "-9223372036854775808", "-9223372036854775808"},
-    {"long long", LLONG_MAX, "C_DOUBLE", "9.223372036854776e+18", "9223372036854775807"},
-    {"long long", 42LL, "C_INTEGER", "42", "42"},
+    {"ShortIntoSmallint", "short", short{-42}, "C_SMALLINT", "-42", "-42"},
+    {"ShortIntoNumeric4_1", "short", short{42}, "C_NUM4_1", "42.0", "42"},
+    {"ShortIntoChar", "short", short{42}, "C_CHAR10", "42        ", "42"},
+    {"ShortIntoDouble", "short", short{32767}, "C_DOUBLE", "32767.00000000000", "32767"},
+    {"IntIntoSmallint", "int", 42, "C_SMALLINT", "42", "42"},
+    {"IntIntoInteger", "int", -700000, "C_INTEGER", "-700000", "-700000"},
+    {"IntIntoNumeric15_2", "int", 42, "C_NUM15_2", "42.00", "42"},
+    {"IntIntoDecimal9_3", "int", 42, "C_DEC9_3", "42.000", "42"},
+    {"IntIntoFloat", "int", 42, "C_FLOAT", "42.000000", "42"},
+    {"IntIntoVarchar", "int", 42, "C_VARCHAR40", "42", "42"},
+    {"IntIntoTextBlob", "int", -7, "C_TEXT_BLOB", "-7", "-7"},
+    {"IntIntoBlob", "int", 7, "C_BLOB", "7", "7"},
+    {"LongIntoBigint", "long", 1099511627776L, "C_BIGINT", "1099511627776", "1099511627776"},
+    {"LongIntoNumeric18_2", "long", -1099511627776L, "C_NUM18_2", "-1099511627776.00",
+     "-1099511627776"},
+    {"LongIntoVarchar", "long", 1099511627776L, "C_VARCHAR40", "1099511627776", "1099511627776"},
+    {"LongLongMaxIntoBigint", "long long", LLONG_MAX, "C_BIGINT", "9223372036854775807",
+     "9223372036854775807"},
+    {"LongLongMinIntoBigint", "long long", LLONG_MIN, "C_BIGINT", "-9223372036854775808",
+     "-9223372036854775808"},
+    {"LongLongMaxIntoDouble", "long long", LLONG_MAX, "C_DOUBLE", "9.223372036854776e+18",
+     "9223372036854775807"},
+    {"LongLongIntoInteger", "long long", 42LL, "C_INTEGER", "42", "42"},
     // float and double, converted from their binary value
-    {"float", 0.5f, "C_FLOAT", "0.50000000", "cast(0.5 as float)"},
-    {"float", 0.5f, "C_DOUBLE", "0.5000000000000000", "0.5e0"},
-    {"float", 0.5f, "C_NUM15_2", "0.50", "0.5e0"},
-    {"float", 2.5f, "C_INTEGER", "3", "2.5e0"},
-    {"float", 0.5f, "C_VARCHAR40", "0.50000000", "cast(0.5 as float)"},
-    {"double", 2.5, "C_DOUBLE", "2.500000000000000", "2.5e0"},
-    {"double", 2.5, "C_FLOAT", "2.5000000", "2.5e0"},
-    {"double", 2.5, "C_NUM15_2", "2.50", "2.5e0"},
-    {"double", -2.5, "C_SMALLINT", "-3", "-2.5e0"},
-    {"double", 2.5, "C_BIGINT", "3", "2.5e0"},
-    {"double", 2.5, "C_VARCHAR40", "2.500000000000000", "2.5e0"},
-    {"double", 2.5, "C_TEXT_BLOB", "2.500000000000000", "2.5e0"},
-    {"double", 2.5, "C_CHAR10", "2.5000000 ", "2.5e0"},
+    {"FloatIntoFloat", "float", 0.5f, "C_FLOAT", "0.50000000", "cast(0.5 as float)"},
+    {"FloatIntoDouble", "float", 0.5f, "C_DOUBLE", "0.5000000000000000", "0.5e0"},
+    {"FloatIntoNumeric15_2", "float", 0.5f, "C_NUM15_2", "0.50", "0.5e0"},
+    {"FloatIntoIntegerRounds", "float", 2.5f, "C_INTEGER", "3", "2.5e0"},
+    {"FloatIntoVarchar", "float", 0.5f, "C_VARCHAR40", "0.50000000", "cast(0.5 as float)"},
+    {"DoubleIntoDouble", "double", 2.5, "C_DOUBLE", "2.500000000000000", "2.5e0"},
+    {"DoubleIntoFloat", "double", 2.5, "C_FLOAT", "2.5000000", "2.5e0"},
+    {"DoubleIntoNumeric15_2", "double", 2.5, "C_NUM15_2", "2.50", "2.5e0"},
+    {"DoubleIntoSmallintRounds", "double", -2.5, "C_SMALLINT", "-3", "-2.5e0"},
+    {"DoubleIntoBigintRounds", "double", 2.5, "C_BIGINT", "3", "2.5e0"},
+    {"DoubleIntoVarchar", "double", 2.5, "C_VARCHAR40", "2.500000000000000", "2.5e0"},
+    {"DoubleIntoTextBlob", "double", 2.5, "C_TEXT_BLOB", "2.500000000000000", "2.5e0"},
+    {"DoubleIntoChar", "double", 2.5, "C_CHAR10", "2.5000000 ", "2.5e0"},
     // A double on its way to a NUMERIC keeps only the digits a double holds:
     // the nearest double is ...456.75, which the server rounds in its own way.
-    {"double", 1234567890123456.78, "C_NUM18_2", "1234567890123456.80", "1234567890123456.75e0"},
+    {"DoubleIntoNumeric18_2", "double", 1234567890123456.78, "C_NUM18_2", "1234567890123456.80",
+     "1234567890123456.75e0"},
     // text, converted as the literal of the column's type
-    {"const char*", "1234567890123456.78", "C_NUM18_2", "1234567890123456.78",
-     "'1234567890123456.78'"},
-    {"const char*", "12345.675", "C_NUM15_2", "12345.68", "'12345.675'"},
-    {"const char*", "1e3", "C_NUM15_2", "1000.00", "'1e3'"},
-    {"const char*", " 3.14 ", "C_NUM15_2", "3.14", "' 3.14 '"},
-    {"const char*", "-99.9", "C_NUM4_1", "-99.9", "'-99.9'"},
-    {"const char*", "1.0005", "C_DEC9_3", "1.001", "'1.0005'"},
-    {"const char*", "42", "C_SMALLINT", "42", "'42'"},
-    {"const char*", "-2147483648", "C_INTEGER", "-2147483648", "'-2147483648'"},
-    {"const char*", "9223372036854775807", "C_BIGINT", "9223372036854775807",
+    {"TextIntoNumeric18_2Exactly", "const char*", "1234567890123456.78", "C_NUM18_2",
+     "1234567890123456.78", "'1234567890123456.78'"},
+    {"TextIntoNumeric15_2Rounds", "const char*", "12345.675", "C_NUM15_2", "12345.68",
+     "'12345.675'"},
+    {"TextWithExponentIntoNumeric", "const char*", "1e3", "C_NUM15_2", "1000.00", "'1e3'"},
+    {"TextWithBlanksIntoNumeric", "const char*", " 3.14 ", "C_NUM15_2", "3.14", "' 3.14 '"},
+    {"TextIntoNumeric4_1", "const char*", "-99.9", "C_NUM4_1", "-99.9", "'-99.9'"},
+    {"TextIntoDecimal9_3Rounds", "const char*", "1.0005", "C_DEC9_3", "1.001", "'1.0005'"},
+    {"TextIntoSmallint", "const char*", "42", "C_SMALLINT", "42", "'42'"},
+    {"TextIntoInteger", "const char*", "-2147483648", "C_INTEGER", "-2147483648", "'-2147483648'"},
+    {"TextIntoBigint", "const char*", "9223372036854775807", "C_BIGINT", "9223372036854775807",
      "'9223372036854775807'"},
-    {"const char*", "2.5", "C_DOUBLE", "2.500000000000000", "'2.5'"},
-    {"const char*", "2.5", "C_FLOAT", "2.5000000", "'2.5'"},
-    {"const char*", "O'Brien", "C_VARCHAR40", "O'Brien", "'O''Brien'"},
-    {"const char*", "O'Brien", "C_CHAR10", "O'Brien   ", "'O''Brien'"},
-    {"const char*", "", "C_VARCHAR40", "", "''"},
-    {"const char*", "2010-12-25", "C_DATE", "2010-12-25", "'2010-12-25'"},
-    {"const char*", "14:05:09.1234", "C_TIME", "14:05:09.1234", "'14:05:09.1234'"},
-    {"const char*", "2010-12-25 14:05:09.1234", "C_TIMESTAMP", "2010-12-25 14:05:09.1234",
-     "'2010-12-25 14:05:09.1234'"},
-    {"const char*", "2010-12-25", "C_TIMESTAMP", "2010-12-25 00:00:00.0000", "'2010-12-25'"},
-    {"const char*", "true", "C_BOOLEAN", "TRUE", "'true'"},
-    {"const char*", "FALSE", "C_BOOLEAN", "FALSE", "'FALSE'"},
-    {"const char*", "blob text", "C_TEXT_BLOB", "blob text", "'blob text'"},
-    {"const char*", "", "C_TEXT_BLOB", "", "''"},
-    {"std::string", std::string("O'Brien"), "C_VARCHAR40", "O'Brien", "'O''Brien'"},
-    {"std::string", std::string("25.12.2010"), "C_DATE", "2010-12-25", "'25.12.2010'"},
-    {"std::string", std::string("14:5:9"), "C_TIME", "14:05:09.0000", "'14:5:9'"},
-    {"std::string", std::string("binary"), "C_BLOB", "binary", "'binary'"},
-    {"std::string", std::string("7"), "C_TEXT_BLOB", "7", "'7'"},
-    {"std::string_view", std::string_view("Dec 25, 2010"), "C_DATE", "2010-12-25",
-     "'Dec 25, 2010'"},
-    {"std::string_view", std::string_view("0.000001"), "C_DOUBLE", "1.000000000000000e-06",
-     "'0.000001'"},
-    {"std::string_view", std::string_view("abc"), "C_LONG_TEXT", "abc", "'abc'"},
+    {"TextIntoDouble", "const char*", "2.5", "C_DOUBLE", "2.500000000000000", "'2.5'"},
+    {"TextIntoFloat", "const char*", "2.5", "C_FLOAT", "2.5000000", "'2.5'"},
+    {"TextWithQuoteIntoVarchar", "const char*", "O'Brien", "C_VARCHAR40", "O'Brien", "'O''Brien'"},
+    {"TextIntoCharIsPadded", "const char*", "O'Brien", "C_CHAR10", "O'Brien   ", "'O''Brien'"},
+    {"EmptyTextIntoVarchar", "const char*", "", "C_VARCHAR40", "", "''"},
+    {"TextIntoDate", "const char*", "2010-12-25", "C_DATE", "2010-12-25", "'2010-12-25'"},
+    {"TextIntoTime", "const char*", "14:05:09.1234", "C_TIME", "14:05:09.1234", "'14:05:09.1234'"},
+    {"TextIntoTimestamp", "const char*", "2010-12-25 14:05:09.1234", "C_TIMESTAMP",
+     "2010-12-25 14:05:09.1234", "'2010-12-25 14:05:09.1234'"},
+    {"DateTextIntoTimestamp", "const char*", "2010-12-25", "C_TIMESTAMP",
+     "2010-12-25 00:00:00.0000", "'2010-12-25'"},
+    {"TextTrueIntoBoolean", "const char*", "true", "C_BOOLEAN", "TRUE", "'true'"},
+    {"TextFalseIntoBoolean", "const char*", "FALSE", "C_BOOLEAN", "FALSE", "'FALSE'"},
+    {"TextIntoTextBlob", "const char*", "blob text", "C_TEXT_BLOB", "blob text", "'blob text'"},
+    {"EmptyTextIntoTextBlob", "const char*", "", "C_TEXT_BLOB", "", "''"},
+    {"StringIntoVarchar", "std::string", std::string("O'Brien"), "C_VARCHAR40", "O'Brien",
+     "'O''Brien'"},
+    {"StringDayFirstIntoDate", "std::string", std::string("25.12.2010"), "C_DATE", "2010-12-25",
+     "'25.12.2010'"},
+    {"StringIntoTimeUnpadded", "std::string", std::string("14:5:9"), "C_TIME", "14:05:09.0000",
+     "'14:5:9'"},
+    {"StringIntoBlob", "std::string", std::string("binary"), "C_BLOB", "binary", "'binary'"},
+    {"StringIntoTextBlob", "std::string", std::string("7"), "C_TEXT_BLOB", "7", "'7'"},
+    {"StringViewMonthNameIntoDate", "std::string_view", std::string_view("25-Dec-2010"), "C_DATE",
+     "2010-12-25", "'25-Dec-2010'"},
+    {"StringViewIntoDouble", "std::string_view", std::string_view("0.000001"), "C_DOUBLE",
+     "1.000000000000000e-06", "'0.000001'"},
+    {"StringViewIntoLongVarchar", "std::string_view", std::string_view("abc"), "C_LONG_TEXT", "abc",
+     "'abc'"},
 };
 
-TEST_F(Parameters, EachKindFillsEachColumnKindAsItsLiteralWould)
+class StoreRows : public Parameters, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoreRows, FillTheColumnAsTheirLiteralWould)
 {
+    const StoreCase& c = GetParam();
+    const Column& column = columnNamed(c.column);
+    SCOPED_TRACE(std::string(c.kind) + " into " + column.type);
     Query& q = session.bind();
-    int id = 0;
-    for (const StoreCase& c : storeCases) {
-        ++id;
-        const Column& column = columnNamed(c.column);
-        SCOPED_TRACE(std::string(c.kind) + " into " + column.type + " (" + c.text + ")");
-        ASSERT_FALSE(store(q, id, column.name, c.value)) << statusText(status());
-        const std::string sql = std::string("SELECT CAST(") + column.name
-                                + " AS VARCHAR(80)), CAST(CAST(" + c.literal + " AS " + column.type
-                                + ") AS VARCHAR(80)) FROM K WHERE ID = ?";
-        ASSERT_FALSE(q.execute(sql, {id})) << statusText(status());
-        ASSERT_TRUE(q.fetch()) << statusText(status());
-        EXPECT_EQ(*q.sqlda->sqlvar[0].sqlind, 0) << "stored NULL";
-        EXPECT_EQ(q.asString(0), c.text) << "stored";
-        EXPECT_EQ(q.asString(1), c.text) << "the literal " << c.literal << " gives";
-    }
+    ASSERT_FALSE(store(q, 1, column.name, c.value)) << statusText(status());
+    const std::string sql = std::string("SELECT CAST(") + column.name
+                            + " AS VARCHAR(80)), CAST(CAST(" + c.literal + " AS " + column.type
+                            + ") AS VARCHAR(80)) FROM K WHERE ID = ?";
+    ASSERT_FALSE(q.execute(sql, {1})) << statusText(status());
+    ASSERT_TRUE(q.fetch()) << statusText(status());
+    EXPECT_EQ(*q.sqlda->sqlvar[0].sqlind, 0) << "stored NULL";
+    EXPECT_EQ(q.asString(0), c.text) << "stored";
+    EXPECT_EQ(q.asString(1), c.text) << "the literal " << c.literal << " gives";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreRows, ::testing::ValuesIn(storeCases), fbtest::RowName{});
 
 /// A value a column cannot take: execute returns true, the server's code is
 /// among the vector's, and nothing is stored.
 struct RefusedCase {
-    const char* kind;
+    const char* name;
     Parameter value;
     const char* column;
     ISC_STATUS code;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
 const RefusedCase refusedCases[] = {
-    {"bool", true, "C_INTEGER", isc_convert_error},
-    {"bool", false, "C_DATE", isc_convert_error},
-    {"int", 42, "C_DATE", isc_convert_error},
-    {"int", 42, "C_TIME", isc_convert_error},
-    {"int", 1, "C_BOOLEAN", isc_convert_error},
-    {"int", 70000, "C_SMALLINT", isc_numeric_out_of_range},
-    {"long", 1099511627776L, "C_INTEGER", isc_numeric_out_of_range},
-    {"long long", LLONG_MAX, "C_NUM18_2", isc_numeric_out_of_range},
-    {"short", short{4000}, "C_NUM4_1", isc_numeric_out_of_range},
-    {"float", 0.5f, "C_BOOLEAN", isc_convert_error},
-    {"double", 2.5, "C_DATE", isc_convert_error},
-    {"double", 2.5, "C_BOOLEAN", isc_convert_error},
-    {"double", 1e300, "C_FLOAT", isc_arith_except},
-    {"const char*", "4x", "C_INTEGER", isc_convert_error},
-    {"const char*", "99999", "C_NUM4_1", isc_numeric_out_of_range},
-    {"const char*", "2010-13-45", "C_DATE", isc_convert_error},
-    {"const char*", "25:00:00", "C_TIME", isc_convert_error},
-    {"const char*", "", "C_DATE", isc_convert_error},
-    {"const char*", "maybe", "C_BOOLEAN", isc_convert_error},
-    {"const char*", "12345678901", "C_CHAR10", isc_string_truncation},
-    {"std::string", std::string(41, 'x'), "C_VARCHAR40", isc_string_truncation},
-    {"std::string_view", std::string_view("1e999"), "C_DOUBLE", isc_arith_except},
+    {"BoolIntoInteger", true, "C_INTEGER", isc_convert_error},
+    {"BoolIntoDate", false, "C_DATE", isc_convert_error},
+    {"IntIntoDate", 42, "C_DATE", isc_convert_error},
+    {"IntIntoTime", 42, "C_TIME", isc_convert_error},
+    {"IntIntoBoolean", 1, "C_BOOLEAN", isc_convert_error},
+    {"IntOutOfSmallint", 70000, "C_SMALLINT", isc_numeric_out_of_range},
+    {"LongOutOfInteger", 1099511627776L, "C_INTEGER", isc_numeric_out_of_range},
+    {"LongLongOutOfNumeric18_2", LLONG_MAX, "C_NUM18_2", isc_numeric_out_of_range},
+    {"ShortOutOfNumeric4_1", short{4000}, "C_NUM4_1", isc_numeric_out_of_range},
+    {"FloatIntoBoolean", 0.5f, "C_BOOLEAN", isc_convert_error},
+    {"DoubleIntoDate", 2.5, "C_DATE", isc_convert_error},
+    {"DoubleIntoBoolean", 2.5, "C_BOOLEAN", isc_convert_error},
+    {"DoubleOutOfFloat", 1e300, "C_FLOAT", isc_arith_except},
+    {"TextNotANumber", "4x", "C_INTEGER", isc_convert_error},
+    {"TextOutOfNumeric4_1", "99999", "C_NUM4_1", isc_numeric_out_of_range},
+    {"TextNotADate", "2010-13-45", "C_DATE", isc_convert_error},
+    {"TextNotATime", "25:00:00", "C_TIME", isc_convert_error},
+    {"EmptyTextIntoDate", "", "C_DATE", isc_convert_error},
+    {"TextNotABoolean", "maybe", "C_BOOLEAN", isc_convert_error},
+    {"TextTooLongForChar", "12345678901", "C_CHAR10", isc_string_truncation},
+    {"StringTooLongForVarchar", std::string(41, 'x'), "C_VARCHAR40", isc_string_truncation},
+    {"StringViewOutOfDouble", std::string_view("1e999"), "C_DOUBLE", isc_arith_except},
 };
 
-TEST_F(Parameters, ValuesAColumnCannotTakeAreRefusedByTheServer)
+class RefusedRows : public Parameters, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedRows, AreRefusedByTheServerWithItsCode)
 {
+    const RefusedCase& c = GetParam();
     Query& q = session.bind();
-    int id = 0;
-    for (const RefusedCase& c : refusedCases) {
-        ++id;
-        SCOPED_TRACE(std::string(c.kind) + " into " + c.column);
-        EXPECT_TRUE(store(q, id, c.column, c.value));
-        EXPECT_EQ(status()[1], isc_dsql_error) << statusText(status());
-        EXPECT_TRUE(reports(status(), c.code)) << statusText(status());
-        EXPECT_EQ(q.affectedRows(), 0);
-    }
+    EXPECT_TRUE(store(q, 1, c.column, c.value));
+    EXPECT_EQ(status()[1], isc_dsql_error) << statusText(status());
+    EXPECT_TRUE(reports(status(), c.code)) << statusText(status());
+    EXPECT_EQ(q.affectedRows(), 0);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM K"), 0);
 }
 
-TEST_F(Parameters, NullFillsEveryColumnKind)
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusedRows, ::testing::ValuesIn(refusedCases), fbtest::RowName{});
+
+void PrintTo(const Column& column, std::ostream* out) { *out << column.name; }
+
+struct ColumnName {
+    std::string operator()(const ::testing::TestParamInfo<Column>& info) const
+    {
+        return info.param.name;
+    }
+};
+
+class NullRows : public Parameters, public ::testing::WithParamInterface<Column> {};
+
+TEST_P(NullRows, NullAndANullTextStoreNull)
 {
+    const Column& column = GetParam();
     Query& q = session.bind();
     const char* const noText = nullptr;
     const Parameter nulls[] = {nullptr, noText};
     int id = 0;
     for (const Parameter& value : nulls) {
-        for (const Column& column : columns) {
-            SCOPED_TRACE(std::string(column.type) + " of row " + std::to_string(id + 1));
-            ASSERT_FALSE(store(q, ++id, column.name, value)) << statusText(status());
-            ASSERT_FALSE(q.execute(std::string("SELECT COUNT(*) FROM K WHERE ID = ? AND ")
-                                       + column.name + " IS NULL",
-                                   {id}))
-                << statusText(status());
-            ASSERT_TRUE(q.fetch());
-            EXPECT_EQ(q.getInt64(0), 1);
-        }
+        SCOPED_TRACE(id == 0 ? "nullptr" : "a null const char*");
+        ASSERT_FALSE(store(q, ++id, column.name, value)) << statusText(status());
+        ASSERT_FALSE(q.execute(std::string("SELECT COUNT(*) FROM K WHERE ID = ? AND ") + column.name
+                                   + " IS NULL",
+                               {id}))
+            << statusText(status());
+        ASSERT_TRUE(q.fetch());
+        EXPECT_EQ(q.getInt64(0), 1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryColumnKind, NullRows, ::testing::ValuesIn(columns), ColumnName{});
 
 TEST_F(Parameters, TheIssuesExampleCompilesAndStoresEachValue)
 {
@@ -322,30 +353,42 @@ TEST_F(Parameters, TheIssuesExampleCompilesAndStoresEachValue)
         1);
 }
 
-TEST_F(Parameters, InjectionTextIsStoredAsText)
+/// Text that would change the statement if it were spliced into it.
+struct Injection {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const Injection& c, std::ostream* out) { *out << c.name; }
+
+const Injection injections[] = {
+    {"DropTable", "'; drop table T; --"},
+    {"AlwaysTrue", "x' OR '1'='1"},
+    {"AMarker", "?"},
+    {"DeleteAfterTheValues", "1); DELETE FROM T; --"},
+};
+
+class InjectionRows : public Parameters, public ::testing::WithParamInterface<Injection> {};
+
+TEST_P(InjectionRows, AreStoredAsText)
 {
-    const std::string injections[] = {
-        "'; drop table T; --",
-        "x' OR '1'='1",
-        "?",
-        "1); DELETE FROM T; --",
-    };
+    const std::string text = GetParam().text;
     Query& q = session.bind();
-    int id = 0;
-    for (const std::string& text : injections) {
-        SCOPED_TRACE(text);
-        ASSERT_FALSE(q.execute("INSERT INTO T (ID, NAME) VALUES (?, ?)", {++id, text}))
-            << statusText(status());
-        ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = ?", {id})) << statusText(status());
-        ASSERT_TRUE(q.fetch());
-        EXPECT_EQ(q.getVarchar(0), text);
-        ASSERT_FALSE(q.execute("SELECT COUNT(*) FROM T WHERE NAME = ?", {text}))
-            << statusText(status());
-        ASSERT_TRUE(q.fetch());
-        EXPECT_EQ(q.getInt64(0), 1) << "a marker compares as text too";
-    }
-    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 4) << "the table is still there, every row";
+    ASSERT_TRUE(exec("INSERT INTO T (ID, NAME) VALUES (1, 'kept')"));
+    ASSERT_FALSE(q.execute("INSERT INTO T (ID, NAME) VALUES (?, ?)", {2, text}))
+        << statusText(status());
+    ASSERT_FALSE(q.execute("SELECT NAME FROM T WHERE ID = ?", {2})) << statusText(status());
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.getVarchar(0), text);
+    ASSERT_FALSE(q.execute("SELECT COUNT(*) FROM T WHERE NAME = ?", {text}))
+        << statusText(status());
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.getInt64(0), 1) << "a marker compares as text too";
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 2) << "the table is still there, every row";
 }
+
+INSTANTIATE_TEST_SUITE_P(Injections, InjectionRows, ::testing::ValuesIn(injections),
+                         fbtest::RowName{});
 
 TEST_F(Parameters, TextKeepsItsZeroBytesInACharacterColumn)
 {
@@ -368,35 +411,45 @@ TEST_F(Parameters, TextKeepsItsZeroBytesInACharacterColumn)
 /// Text for a blob column, and text longer than SQL text can be sent as, go as
 /// a blob the client writes, in segments of at most 65535 bytes.
 struct BlobCase {
+    const char* name;
     const char* column;
     std::size_t size;
     int segments;
 };
 
+void PrintTo(const BlobCase& c, std::ostream* out) { *out << c.name; }
+
 const BlobCase blobCases[] = {
-    {"C_BLOB", 1 << 20, 17}, {"C_TEXT_BLOB", 1 << 20, 17}, {"C_BLOB", 0, 0},
-    {"C_BLOB", 1, 1},        {"C_TEXT_BLOB", 32767, 1},    {"C_TEXT_BLOB", 32768, 1},
-    {"C_BLOB", 65535, 1},    {"C_BLOB", 65536, 2},         {"C_BLOB", 65535 * 2 + 1, 3},
+    {"OneMebibyteBinary", "C_BLOB", 1 << 20, 17},
+    {"OneMebibyteText", "C_TEXT_BLOB", 1 << 20, 17},
+    {"Empty", "C_BLOB", 0, 0},
+    {"OneByte", "C_BLOB", 1, 1},
+    {"LongestSqlText", "C_TEXT_BLOB", 32767, 1},
+    {"PastTheLongestSqlText", "C_TEXT_BLOB", 32768, 1},
+    {"OneFullSegment", "C_BLOB", 65535, 1},
+    {"OneByteIntoASecondSegment", "C_BLOB", 65536, 2},
+    {"TwoFullSegmentsAndOneByte", "C_BLOB", 65535 * 2 + 1, 3},
 };
 
-TEST_F(Parameters, TextIntoABlobStoresEveryByteInSegmentsOfAtMost65535)
+class BlobRows : public Parameters, public ::testing::WithParamInterface<BlobCase> {};
+
+TEST_P(BlobRows, StoreEveryByteInSegmentsOfAtMost65535)
 {
+    const BlobCase& c = GetParam();
     Query& q = session.bind();
-    int id = 0;
-    for (const BlobCase& c : blobCases) {
-        SCOPED_TRACE(std::string(c.column) + ", " + std::to_string(c.size) + " bytes");
-        const std::string bytes = everyByte(c.size);
-        const CallDeltas calls;
-        ASSERT_FALSE(store(q, ++id, c.column, bytes)) << statusText(status());
-        EXPECT_EQ(calls(ClientCall::CreateBlob), 1);
-        EXPECT_EQ(calls(ClientCall::PutSegment), c.segments);
-        EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
-        EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-        const std::string stored = storedBytes(q, id, c.column);
-        EXPECT_EQ(stored.size(), bytes.size());
-        EXPECT_TRUE(stored == bytes) << "the bytes differ";
-    }
+    const std::string bytes = everyByte(c.size);
+    const CallDeltas calls;
+    ASSERT_FALSE(store(q, 1, c.column, bytes)) << statusText(status());
+    EXPECT_EQ(calls(ClientCall::CreateBlob), 1);
+    EXPECT_EQ(calls(ClientCall::PutSegment), c.segments);
+    EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
+    const std::string stored = storedBytes(q, 1, c.column);
+    EXPECT_EQ(stored.size(), bytes.size());
+    EXPECT_TRUE(stored == bytes) << "the bytes differ";
 }
+
+INSTANTIATE_TEST_SUITE_P(Blobs, BlobRows, ::testing::ValuesIn(blobCases), fbtest::RowName{});
 
 TEST_F(Parameters, TextTooLongForSqlTextReachesOtherColumnsAsABlobTheServerConverts)
 {
@@ -430,42 +483,51 @@ TEST_F(Parameters, TextTooLongForSqlTextReachesOtherColumnsAsABlobTheServerConve
 
 /// A count of values that does not match the markers.
 struct CountCase {
+    const char* name;
     const char* sql;
     std::vector<Parameter> values;
     ISC_STATUS markers;
 };
 
-TEST_F(Parameters, ACountThatDoesNotMatchTheMarkersIsTheClientsErrorAndRunsNothing)
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
+
+const CountCase countCases[] = {
+    {"TooFew", "INSERT INTO T (ID, NAME) VALUES (?, ?)", {1}, 2},
+    {"TooMany", "INSERT INTO T (ID, NAME) VALUES (?, ?)", {1, "one", "extra"}, 2},
+    {"TooManyWithABlob",
+     "INSERT INTO T (ID, NOTE) VALUES (?, ?)",
+     {1, std::string(100, 'n'), 3},
+     2},
+    {"ValuesForNoMarker", "INSERT INTO T (ID) VALUES (1)", {1}, 0},
+    {"NoValues", "INSERT INTO T (ID, NAME) VALUES (?, ?)", {}, 2},
+    {"TooFewForASelect", "SELECT ID FROM T WHERE ID = ? OR NAME = ?", {1}, 2},
+};
+
+class CountRows : public Parameters, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountRows, AreTheClientsErrorAndRunNothing)
 {
-    const CountCase cases[] = {
-        {"INSERT INTO T (ID, NAME) VALUES (?, ?)", {1}, 2},
-        {"INSERT INTO T (ID, NAME) VALUES (?, ?)", {1, "one", "extra"}, 2},
-        {"INSERT INTO T (ID, NOTE) VALUES (?, ?)", {1, std::string(100, 'n'), 3}, 2},
-        {"INSERT INTO T (ID) VALUES (1)", {1}, 0},
-        {"INSERT INTO T (ID, NAME) VALUES (?, ?)", {}, 2},
-        {"SELECT ID FROM T WHERE ID = ? OR NAME = ?", {1}, 2},
-    };
-    for (const CountCase& c : cases) {
-        SCOPED_TRACE(std::string(c.sql) + " with " + std::to_string(c.values.size()));
-        Query& q = session.bind();
-        const CallDeltas calls;
-        EXPECT_TRUE(q.execute(c.sql, c.values));
-        const ISC_STATUS expected[] = {isc_arg_gds,    isc_dsql_error,
-                                       isc_arg_gds,    isc_dsql_sqlda_err,
-                                       isc_arg_gds,    isc_dsql_wrong_param_num,
-                                       isc_arg_number, c.markers,
-                                       isc_arg_number, static_cast<ISC_STATUS>(c.values.size()),
-                                       isc_arg_end};
-        EXPECT_EQ(std::vector<ISC_STATUS>(status(), status() + std::size(expected)),
-                  std::vector<ISC_STATUS>(std::begin(expected), std::end(expected)))
-            << statusText(status());
-        EXPECT_EQ(calls(ClientCall::Execute), 0);
-        EXPECT_EQ(calls(ClientCall::Execute2), 0);
-        EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
-        expectIndexRejected(q, 0);
-    }
+    const CountCase& c = GetParam();
+    Query& q = session.bind();
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute(c.sql, c.values));
+    const ISC_STATUS expected[] = {isc_arg_gds,    isc_dsql_error,
+                                   isc_arg_gds,    isc_dsql_sqlda_err,
+                                   isc_arg_gds,    isc_dsql_wrong_param_num,
+                                   isc_arg_number, c.markers,
+                                   isc_arg_number, static_cast<ISC_STATUS>(c.values.size()),
+                                   isc_arg_end};
+    EXPECT_EQ(std::vector<ISC_STATUS>(status(), status() + std::size(expected)),
+              std::vector<ISC_STATUS>(std::begin(expected), std::end(expected)))
+        << statusText(status());
+    EXPECT_EQ(calls(ClientCall::Execute), 0);
+    EXPECT_EQ(calls(ClientCall::Execute2), 0);
+    EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
+    expectIndexRejected(q, 0);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountRows, ::testing::ValuesIn(countCases), fbtest::RowName{});
 
 TEST_F(Parameters, TheCountReportIsWhatTheClientItselfSays)
 {

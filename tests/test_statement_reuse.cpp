@@ -4,6 +4,7 @@
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "row_names.h"
 #include "status_codes.h"
 
 #include "query/query.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -257,36 +259,41 @@ TEST_F(StatementReuse, AFailedPrepareKeepsNothingToReuse)
 // A client call of an execute with parameters that fails: execute reports it
 // and runs nothing; the next execute of the same text works.
 struct CallFault {
+    const char* name;
     ClientCall call;
     ISC_STATUS code;
     int cancels;  // blob handles released by isc_cancel_blob
 };
 
-TEST_F(StatementReuse, AFailedCallOfTheBindingRunsNothing)
+void PrintTo(const CallFault& fault, std::ostream* out) { *out << fault.name; }
+
+const CallFault callFaults[] = {
+    {"DescribeBind", ClientCall::DescribeBind, isc_network_error, 0},
+    {"GrowingTheInputDescriptor", ClientCall::Realloc, isc_virmemexh, 0},
+    {"CreateBlob", ClientCall::CreateBlob, isc_network_error, 0},
+    {"PutSegment", ClientCall::PutSegment, isc_network_error, 1},
+    {"CloseBlob", ClientCall::CloseBlob, isc_network_error, 1},
+};
+
+class BindingFaults : public StatementReuse, public ::testing::WithParamInterface<CallFault> {};
+
+TEST_P(BindingFaults, RunNothingAndTheNextExecuteWorks)
 {
-    const CallFault faults[] = {
-        {ClientCall::DescribeBind, isc_network_error, 0},
-        {ClientCall::Realloc, isc_virmemexh, 0},
-        {ClientCall::CreateBlob, isc_network_error, 0},
-        {ClientCall::PutSegment, isc_network_error, 1},
-        {ClientCall::CloseBlob, isc_network_error, 1},
-    };
+    const CallFault& fault = GetParam();
     const std::string sql = "INSERT INTO T (ID, NOTE) VALUES (?, ?)";
-    int id = 10;
-    for (const CallFault& fault : faults) {
-        SCOPED_TRACE(callName(fault.call));
-        Query& q = session.bind();
-        faults::failCall(fault.call, fault.code);
-        const CallDeltas calls;
-        EXPECT_TRUE(q.execute(sql, {++id, std::string(70000, 'b')}));
-        EXPECT_EQ(status()[1], fault.code) << statusText(status());
-        EXPECT_EQ(calls(ClientCall::Execute), 0);
-        EXPECT_EQ(calls(ClientCall::CancelBlob), fault.cancels);
-        EXPECT_EQ(faults::pendingFailures(), 0);
-        run(q, sql, {id, "works"});
-        EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE ID = " + std::to_string(id)), 1);
-    }
+    Query& q = session.bind();
+    faults::failCall(fault.call, fault.code);
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute(sql, {10, std::string(70000, 'b')}));
+    EXPECT_EQ(status()[1], fault.code) << statusText(status());
+    EXPECT_EQ(calls(ClientCall::Execute), 0);
+    EXPECT_EQ(calls(ClientCall::CancelBlob), fault.cancels);
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    run(q, sql, {10, "works"});
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE ID = 10"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, BindingFaults, ::testing::ValuesIn(callFaults), fbtest::RowName{});
 
 }  // namespace
 }  // namespace fbtest

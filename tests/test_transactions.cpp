@@ -5,6 +5,7 @@
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "row_names.h"
 #include "status_codes.h"
 
 #include "query/query.h"
@@ -88,65 +89,77 @@ std::ostream& operator<<(std::ostream& out, const Reported& r)
 /// A set of options, the parameter block it gives (none for the defaults) and
 /// what the server then reports of the transaction.
 struct OptionsCase {
+    const char* name;
     TransactionOptions options;
     std::vector<unsigned char> block;
     Reported reported;
 };
 
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
+
 const OptionsCase optionsCases[] = {
-    {{}, {}, {1, -1, 0}},
-    {options(Isolation::Snapshot, false, -1), {}, {1, -1, 0}},
-    {options(Isolation::ReadCommitted, false, -1),
+    {"ValueInitialised", {}, {}, {1, -1, 0}},
+    {"TheDefaultsSpeltOut", options(Isolation::Snapshot, false, -1), {}, {1, -1, 0}},
+    {"ReadCommitted",
+     options(Isolation::ReadCommitted, false, -1),
      {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_write, isc_tpb_wait},
      {2, -1, 0}},
-    {options(Isolation::Consistency, false, -1),
+    {"Consistency",
+     options(Isolation::Consistency, false, -1),
      {isc_tpb_version3, isc_tpb_consistency, isc_tpb_write, isc_tpb_wait},
      {0, -1, 0}},
-    {options(Isolation::Snapshot, true, -1),
+    {"ReadOnly",
+     options(Isolation::Snapshot, true, -1),
      {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read, isc_tpb_wait},
      {1, -1, 1}},
-    {options(Isolation::Snapshot, false, 0),
+    {"NoWait",
+     options(Isolation::Snapshot, false, 0),
      {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_nowait},
      {1, 0, 0}},
-    {options(Isolation::Snapshot, false, 5),
+    {"LockTimeoutOf5",
+     options(Isolation::Snapshot, false, 5),
      {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait, isc_tpb_lock_timeout, 4,
       5, 0, 0, 0},
      {1, 5, 0}},
-    {options(Isolation::Snapshot, false, 1),
+    {"LockTimeoutOf1",
+     options(Isolation::Snapshot, false, 1),
      {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait, isc_tpb_lock_timeout, 4,
       1, 0, 0, 0},
      {1, 1, 0}},
-    {options(Isolation::ReadCommitted, true, 32767),
+    {"ReadCommittedReadOnlyLongestTimeout",
+     options(Isolation::ReadCommitted, true, 32767),
      {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_read, isc_tpb_wait,
       isc_tpb_lock_timeout, 4, 0xFF, 0x7F, 0, 0},
      {2, 32767, 1}},
-    {options(Isolation::Consistency, true, 0),
+    {"ConsistencyReadOnlyNoWait",
+     options(Isolation::Consistency, true, 0),
      {isc_tpb_version3, isc_tpb_consistency, isc_tpb_read, isc_tpb_nowait},
      {0, 0, 1}},
 };
 
-TEST_F(Transactions, EachSetOfOptionsGivesItsParameterBlockToBeginAndToExecute)
+class OptionsRows : public Transactions, public ::testing::WithParamInterface<OptionsCase> {};
+
+TEST_P(OptionsRows, GiveTheirParameterBlockToBeginAndToExecute)
 {
-    for (const OptionsCase& c : optionsCases) {
-        SCOPED_TRACE(::testing::PrintToString(c.block));
-        for (const bool explicitly : {true, false}) {
-            SCOPED_TRACE(explicitly ? "begin" : "execute");
-            Query& q = session.bind();
-            q.setTransactionOptions(c.options);
-            const CallDeltas calls;
-            if (explicitly) {
-                ASSERT_FALSE(q.begin()) << statusText(status());
-                EXPECT_EQ(reported(q), c.reported);
-            } else {
-                EXPECT_EQ(reported(q), c.reported);
-            }
-            EXPECT_EQ(calls(ClientCall::StartTransaction), 1);
-            EXPECT_EQ(faults::lastTpb(), c.block);
-            EXPECT_EQ(faults::lastTpbAddress() == nullptr, c.block.empty())
-                << "the defaults start Firebird's default transaction, without a block";
+    const OptionsCase& c = GetParam();
+    for (const bool explicitly : {true, false}) {
+        SCOPED_TRACE(explicitly ? "begin" : "execute");
+        Query& q = session.bind();
+        q.setTransactionOptions(c.options);
+        const CallDeltas calls;
+        if (explicitly) {
+            ASSERT_FALSE(q.begin()) << statusText(status());
         }
+        EXPECT_EQ(reported(q), c.reported);
+        EXPECT_EQ(calls(ClientCall::StartTransaction), 1);
+        EXPECT_EQ(faults::lastTpb(), c.block);
+        EXPECT_EQ(faults::lastTpbAddress() == nullptr, c.block.empty())
+            << "the defaults start Firebird's default transaction, without a block";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionsRows, ::testing::ValuesIn(optionsCases),
+                         fbtest::RowName{});
 
 TEST_F(Transactions, OptionsSetWhileATransactionIsOpenServeTheNextOne)
 {
@@ -162,25 +175,40 @@ TEST_F(Transactions, OptionsSetWhileATransactionIsOpenServeTheNextOne)
     EXPECT_EQ(faults::lastTpbAddress(), nullptr);
 }
 
-TEST_F(Transactions, ALockTimeoutOutsideItsRangeFailsTheNextStartWithFirebirdsCode)
+/// A lock timeout outside -1..32767.
+struct OutOfRange {
+    const char* name;
+    int seconds;
+};
+
+void PrintTo(const OutOfRange& c, std::ostream* out) { *out << c.name; }
+
+const OutOfRange outOfRange[] = {
+    {"MinusTwo", -2},    {"OnePastTheLongest", 32768}, {"AHundredThousand", 100000},
+    {"IntMax", INT_MAX}, {"IntMin", INT_MIN},
+};
+
+class OutOfRangeRows : public Transactions, public ::testing::WithParamInterface<OutOfRange> {};
+
+TEST_P(OutOfRangeRows, FailTheNextStartWithFirebirdsCode)
 {
-    for (const int seconds : {-2, 32768, 100000, INT_MAX, INT_MIN}) {
-        SCOPED_TRACE(seconds);
-        Query& q = session.bind();
-        q.setTransactionOptions(options(Isolation::Snapshot, false, seconds));
-        const CallDeltas calls;
-        EXPECT_TRUE(q.execute("SELECT * FROM T"));
-        EXPECT_EQ(status()[1], isc_bad_tpb_content) << statusText(status());
-        EXPECT_TRUE(reports(status(), isc_tpb_invalid_value)) << statusText(status());
-        EXPECT_TRUE(q.begin());
-        EXPECT_EQ(status()[1], isc_bad_tpb_content) << statusText(status());
-        EXPECT_EQ(calls(ClientCall::StartTransaction), 2) << "Firebird itself refuses the value";
-        EXPECT_EQ(calls(ClientCall::Prepare), 0);
-        EXPECT_EQ(q.trHandle, 0u);
-        q.setTransactionOptions(options(Isolation::Snapshot, false, 32767));
-        EXPECT_FALSE(q.begin()) << "32767 seconds is the longest: " << statusText(status());
-    }
+    Query& q = session.bind();
+    q.setTransactionOptions(options(Isolation::Snapshot, false, GetParam().seconds));
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute("SELECT * FROM T"));
+    EXPECT_EQ(status()[1], isc_bad_tpb_content) << statusText(status());
+    EXPECT_TRUE(reports(status(), isc_tpb_invalid_value)) << statusText(status());
+    EXPECT_TRUE(q.begin());
+    EXPECT_EQ(status()[1], isc_bad_tpb_content) << statusText(status());
+    EXPECT_EQ(calls(ClientCall::StartTransaction), 2) << "Firebird itself refuses the value";
+    EXPECT_EQ(calls(ClientCall::Prepare), 0);
+    EXPECT_EQ(q.trHandle, 0u);
+    q.setTransactionOptions(options(Isolation::Snapshot, false, 32767));
+    EXPECT_FALSE(q.begin()) << "32767 seconds is the longest: " << statusText(status());
 }
+
+INSTANTIATE_TEST_SUITE_P(LockTimeouts, OutOfRangeRows, ::testing::ValuesIn(outOfRange),
+                         fbtest::RowName{});
 
 TEST_F(Transactions, AnIsolationTheEnumDoesNotNameIsRefusedWithoutACall)
 {
