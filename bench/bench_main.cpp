@@ -1,12 +1,14 @@
 // Rows per second of the ways to read the same table (the raw loop, the
 // library, and SOCI's Firebird backend when it is built in), on the embedded
-// engine and over TCP, and the cost of one numeric value as text, followed by
-// the library-to-peer ratios.
+// engine and over TCP, the cost of one numeric value as text, and rows per
+// second of parameterised inserts by the same three, followed by the
+// library-to-peer ratios.
 //
 // One iteration is one full pass: execute the select, fetch every row, consume
 // every column. Wall-clock time is used, so that over TCP the server's share
 // of the work counts as well.
 #include "fixture.h"
+#include "insert_bench.h"
 #include "query_ending.h"
 #include "raw_cursor.h"
 #include "status_text.h"
@@ -29,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -446,10 +449,51 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
     }
 }
 
+/// Rows/s of the insert cases that ran: median and best of each, a line per mode.
+void printInsertTable(const CollectingReporter& reporter,
+                      const std::vector<bench::InsertCases>& inserts)
+{
+    std::printf("\n%-16s %22s %22s %22s\n", "inserts, rows/s", "raw (median, best)",
+                "library (median, best)", "soci (median, best)");
+    for (const bench::InsertCases& mode : inserts) {
+        std::printf("%-16s", bench::modeName(mode.mode));
+        for (const std::string* name : {&mode.raw, &mode.library, &mode.soci}) {
+            Rates rates;
+            if (!name->empty() && reporter.rates(*name, rates)) {
+                std::printf(" %10.0f %11.0f", rates.median, rates.best);
+            } else {
+                std::printf(" %22s", "-");
+            }
+        }
+        std::printf("\n");
+    }
+}
+
+/// library/raw and library/soci of the insert cases, when both ran.
+void printInsertRatios(const CollectingReporter& reporter,
+                       const std::vector<bench::InsertCases>& inserts)
+{
+    for (const bench::InsertCases& mode : inserts) {
+        const std::pair<const std::string*, const char*> peers[]
+            = {{&mode.raw, "library/raw"}, {&mode.soci, "library/soci"}};
+        for (const auto& [peer, label] : peers) {
+            Rates of;
+            Rates against;
+            if (!peer->empty() && reporter.rates(mode.library, of) && reporter.rates(*peer, against)
+                && against.best > 0.0 && against.median > 0.0) {
+                std::printf("ratio insert %s [%s]: %.2f (medians %.2f)\n", label,
+                            bench::modeName(mode.mode), of.best / against.best,
+                            of.median / against.median);
+            }
+        }
+    }
+}
+
 /// The table cases side by side, then the ratios as the last lines. A ratio
 /// uses each case's best pass, the one least disturbed by the rest of the
 /// machine; the ratio of the medians follows in parentheses.
-void printSummary(const CollectingReporter& reporter, const std::vector<bench::ValueCase>& values)
+void printSummary(const CollectingReporter& reporter, const std::vector<bench::ValueCase>& values,
+                  const std::vector<bench::InsertCases>& inserts)
 {
     const std::size_t runs = reporter.mostRuns();
     if (runs > 1) {
@@ -458,6 +502,7 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
     } else {
         printTable(reporter, "rows/s", &Rates::best);
     }
+    printInsertTable(reporter, inserts);
     std::printf("\n");
     // Per value: (to_chars + one string) / asString, so that 1 means equal cost
     // and above 1 a cheaper asString.
@@ -509,6 +554,7 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
             }
         }
     }
+    printInsertRatios(reporter, inserts);
 }
 
 }  // namespace
@@ -522,6 +568,7 @@ int main(int argc, char** argv)
     }
     registerAll();
     const std::vector<bench::ValueCase> values = bench::registerValueCases();
+    const std::vector<bench::InsertCases> inserts = bench::registerInsertCases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         bench::dropFixtures();
@@ -536,7 +583,7 @@ int main(int argc, char** argv)
 #endif
     bench::dropFixtures();
     std::fflush(stdout);
-    printSummary(reporter, values);
+    printSummary(reporter, values, inserts);
     std::fflush(stdout);
     if (ran == 0) {
         std::fprintf(stderr, "fbquery-bench: no benchmark matched\n");

@@ -163,17 +163,19 @@ std::string selectAll(Table table)
     return table == Table::Blob ? "select * from BENCH_BLOB" : "select * from BENCH_PLAIN";
 }
 
-long fixtureRows()
+long countFromEnvironment(const char* name, long fallback)
 {
-    const char* text = std::getenv("FBQUERY_BENCH_ROWS");
+    const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') {
-        return defaultRows;
+        return fallback;
     }
     char* end = nullptr;
     errno = 0;
-    const long rows = std::strtol(text, &end, 10);
-    return errno == 0 && *end == '\0' && rows > 0 ? rows : defaultRows;
+    const long count = std::strtol(text, &end, 10);
+    return errno == 0 && *end == '\0' && count > 0 ? count : fallback;
 }
+
+long fixtureRows() { return countFromEnvironment("FBQUERY_BENCH_ROWS", defaultRows); }
 
 bool prepareEnvironment(std::string& error)
 {

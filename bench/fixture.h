@@ -24,6 +24,10 @@ std::string selectAll(Table table);
 /// Rows per table: FBQUERY_BENCH_ROWS, 200000 when unset.
 long fixtureRows();
 
+/// The positive number in the environment variable `name`; `fallback` when it
+/// is unset, empty or not one.
+long countFromEnvironment(const char* name, long fallback);
+
 /// Makes the temporary folder and points the embedded engine's lock files into
 /// it (unless FIREBIRD_LOCK is set); must run before the first client call.
 /// False, with a reason, when the folder cannot be made.

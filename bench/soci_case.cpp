@@ -21,32 +21,6 @@ std::map<Mode, std::unique_ptr<soci::session>>& sessions()
     return open;
 }
 
-/// The mode's session, attached on first use; null with a reason when SOCI
-/// cannot attach. The reason never quotes the connection string, which holds
-/// the password over TCP.
-soci::session* sessionOf(Mode mode, std::string& error)
-{
-    std::unique_ptr<soci::session>& session = sessions()[mode];
-    if (session) {
-        return session.get();
-    }
-    std::string connect;
-    if (!sociConnectString(fixtureLogin(mode), connect)) {
-        error = "the fixture's login cannot be written as SOCI's connection string";
-        return nullptr;
-    }
-    try {
-        session = std::make_unique<soci::session>(soci::firebird, connect);
-    } catch (const std::exception& e) {
-        const std::string what = e.what();
-        error = what.find("connection string") == std::string::npos
-                    ? "SOCI cannot attach: " + what
-                    : "SOCI refused its connection string";
-        return nullptr;
-    }
-    return session.get();
-}
-
 /// The value check of a mode and table, made once; "" when SOCI read the same values.
 const std::string& checkOnce(Database& db, soci::session& session, Mode mode, Table table)
 {
@@ -98,10 +72,33 @@ std::int64_t sociPasses(benchmark::State& state, soci::session& session, Table t
 
 }  // namespace
 
+soci::session* sociSession(Mode mode, std::string& error)
+{
+    std::unique_ptr<soci::session>& session = sessions()[mode];
+    if (session) {
+        return session.get();
+    }
+    std::string connect;
+    if (!sociConnectString(fixtureLogin(mode), connect)) {
+        error = "the fixture's login cannot be written as SOCI's connection string";
+        return nullptr;
+    }
+    try {
+        session = std::make_unique<soci::session>(soci::firebird, connect);
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        error = what.find("connection string") == std::string::npos
+                    ? "SOCI cannot attach: " + what
+                    : "SOCI refused its connection string";
+        return nullptr;
+    }
+    return session.get();
+}
+
 std::int64_t sociCase(benchmark::State& state, Database& db, Mode mode, Table table)
 {
     std::string error;
-    soci::session* const session = sessionOf(mode, error);
+    soci::session* const session = sociSession(mode, error);
     if (session == nullptr) {
         state.SkipWithError(error.c_str());
         return -1;

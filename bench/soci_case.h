@@ -5,8 +5,10 @@
 #include "fixture.h"
 
 #include <benchmark/benchmark.h>
+#include <soci/soci.h>
 
 #include <cstdint>
+#include <string>
 
 namespace bench {
 
@@ -20,6 +22,11 @@ namespace bench {
  * @return the rows read, or -1 after state.SkipWithError.
  */
 std::int64_t sociCase(benchmark::State& state, Database& db, Mode mode, Table table);
+
+/// The mode's SOCI session, attached on first use and kept for the run; null
+/// with a reason when SOCI cannot attach. The reason never quotes the
+/// connection string, which holds the password over TCP.
+soci::session* sociSession(Mode mode, std::string& error);
 
 /// Ends SOCI's sessions (rolling back what is open); must run before dropFixtures().
 void endSociSessions();

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and runs them: rows/s of the raw
-# ISC loop and of the library on the embedded engine and over TCP, the
-# library-to-raw ratios, then the demo's peak RSS against two baselines.
+# ISC loop, of the library and of SOCI reading and inserting, on the embedded
+# engine and over TCP, the library-to-peer ratios, then the demo's peak RSS
+# against two baselines.
 #
 # Usage: scripts/bench.sh [--smoke] [extra fbquery-bench arguments...]
-#   --smoke  2000 rows and a minimal run time, so that CI keeps the benchmarks
-#            building and running; it asserts nothing about timing.
+#   --smoke  2000 rows (read and inserted) and a minimal run time, so that CI
+#            keeps the benchmarks building and running; it asserts nothing
+#            about timing.
 # Both modes need the Firebird server running (the TCP cases attach to it) and
 # fail when any case fails. Environment: FBQUERY_BENCH_ROWS (rows per table),
+# FBQUERY_BENCH_INSERT_ROWS (rows per insert pass, default 100000),
 # FBQUERY_BLOB_MIB (size of the large blob, default 50; 4 with --smoke),
 # FBQUERY_SERVER_HOST, FBQUERY_SERVER_PASSWORD_FILE, FBQUERY_BENCH_BUILD_DIR.
 set -euo pipefail
@@ -28,6 +31,7 @@ cmake --build "$build" --parallel "$(nproc)"
 
 if ((smoke)); then
     export FBQUERY_BENCH_ROWS=${FBQUERY_BENCH_ROWS:-2000}
+    export FBQUERY_BENCH_INSERT_ROWS=${FBQUERY_BENCH_INSERT_ROWS:-2000}
     export FBQUERY_BLOB_MIB=${FBQUERY_BLOB_MIB:-4}
     bench_args=(--benchmark_min_time=0.01)
 else

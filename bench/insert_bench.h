@@ -1,0 +1,27 @@
+// The insert cases: insertRows() parameterised inserts in one transaction, by
+// the raw client loop, the library and (when built in) SOCI, on the embedded
+// engine and over TCP.
+#pragma once
+
+#include "fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+/// The benchmark names of one mode's insert cases, for the summary; `soci`
+/// is empty when SOCI is not built in.
+struct InsertCases {
+    Mode mode;
+    std::string raw;
+    std::string library;
+    std::string soci;
+};
+
+/// Registers insert/raw/MODE, insert/library/MODE and insert/soci/MODE. Each
+/// iteration recreates the table, then, timed, inserts the rows and commits;
+/// after it the table's summary must be the same for every case of the mode.
+std::vector<InsertCases> registerInsertCases();
+
+}  // namespace bench

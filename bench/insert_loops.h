@@ -1,0 +1,37 @@
+// The insert loops measured side by side: insertRows() rows of five columns
+// through one prepared statement, in one transaction committed at the end.
+// Each returns false with a reason when a call failed; the work is then rolled
+// back.
+#pragma once
+
+#include "connection/database.h"
+
+#include <ibase.h>
+
+#include <string>
+
+#ifdef FBQUERY_BENCH_SOCI
+#include <soci/soci.h>
+#endif
+
+namespace bench {
+
+/// The raw client loop: one isc_dsql_prepare, the server's input descriptor
+/// (isc_dsql_describe_bind) pointed at slots refilled per row, one
+/// isc_dsql_execute per row. The NUMERIC goes as its scaled integer, the DATE
+/// as isc_encode_sql_date made it.
+bool rawInsert(isc_db_handle db, long rows, std::string& error);
+
+/// The library: begin, one Query::execute(sql, parameters) per row, commit.
+/// The parameters are an int, the name as a std::string_view, the NUMERIC as a
+/// double, the DATE as "YYYY-MM-DD" text and the double.
+bool libraryInsert(Database& db, long rows, std::string& error);
+
+#ifdef FBQUERY_BENCH_SOCI
+/// SOCI: one prepared statement with use() bindings of variables refilled per
+/// row (an int, a std::string, the NUMERIC as a double, the DATE as a std::tm,
+/// the double), execute(true) per row, inside a soci::transaction.
+bool sociInsert(soci::session& session, long rows, std::string& error);
+#endif
+
+}  // namespace bench
