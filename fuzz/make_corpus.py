@@ -223,6 +223,12 @@ def seeds():
         "parameters_too_few_markers": Column(SQL_LONG, length=4, fill=0xA1),
         "parameters_descriptor_too_small": Column(SQL_TEXT, length=3, fill=0xA4, slot=b"abc"),
         "parameters_negative_markers": Column(SQL_DOUBLE, length=8, fill=0xF5),
+        # ISO date and time text into markers of those types, which the client encodes.
+        "parameters_iso_date": Column(SQL_TYPE_DATE, length=4, slot=b"2024-02-29"),
+        "parameters_iso_time": Column(SQL_TYPE_TIME | NULLABLE, length=4, slot=b"23:59:59.99"),
+        "parameters_iso_timestamp": Column(SQL_TIMESTAMP, length=8,
+                                           slot=b"0001-01-01 00:00:00.0001"),
+        "parameters_varchar_fits": Column(SQL_VARYING, length=12, slot=b"fits in 12"),
     }
 
 

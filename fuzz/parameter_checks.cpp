@@ -4,9 +4,12 @@
 #include "check.h"
 
 #include "query/parameter_binding.h"
+#include "slot.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +21,7 @@ namespace {
 using query_internal::ParameterAccess;
 using query_internal::ParameterSlot;
 using Kind = ParameterAccess::Kind;
+using support::readSlot;
 
 /// The first bytes of the slot as a T, zero-padded.
 template <typename T>
@@ -96,21 +100,82 @@ bool goesAsBlob(const query_internal::Marker& marker, const Parameter& parameter
 }
 
 /// Reads every byte the entry claims, so that the sanitizer sees any that lie
-/// outside its storage.
+/// outside its storage: sqllen, and a VARYING's length word before them.
 void touchData(const XSQLVAR& entry)
 {
     check(entry.sqldata != nullptr, "a bound entry without data");
     check(entry.sqllen >= 0, "a bound entry of negative length");
-    std::vector<char> copy(static_cast<std::size_t>(entry.sqllen) + 1);
-    std::memcpy(copy.data(), entry.sqldata, static_cast<std::size_t>(entry.sqllen));
+    const std::size_t size
+        = static_cast<std::size_t>(entry.sqllen) + ((entry.sqltype & ~1) == SQL_VARYING ? 2 : 0);
+    std::vector<char> copy(size + 1);
+    std::memcpy(copy.data(), entry.sqldata, size);
 }
 
-void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter& parameter)
+/// The ISO text of a date, time or timestamp the client encoded, as the
+/// client's own decoders give it back: what the text must be, up to the
+/// digits of a second it left out.
+std::string isoText(const XSQLVAR& entry, std::string_view text)
+{
+    std::tm fields{};
+    char out[32] = {};
+    const auto date = [&](int at) {
+        std::snprintf(out + at, sizeof out - static_cast<std::size_t>(at), "%04d-%02d-%02d",
+                      fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+    };
+    const auto time = [&](int at, ISC_TIME value) {
+        std::snprintf(out + at, sizeof out - static_cast<std::size_t>(at), "%02d:%02d:%02d.%04u",
+                      fields.tm_hour, fields.tm_min, fields.tm_sec,
+                      static_cast<unsigned>(value % ISC_TIME_SECONDS_PRECISION));
+    };
+    switch (entry.sqltype & ~1) {
+    case SQL_TYPE_DATE: {
+        ISC_DATE value = 0;
+        std::memcpy(&value, entry.sqldata, sizeof value);
+        isc_decode_sql_date(&value, &fields);
+        date(0);
+        return out;
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME value = 0;
+        std::memcpy(&value, entry.sqldata, sizeof value);
+        isc_decode_sql_time(&value, &fields);
+        time(0, value);
+        break;
+    }
+    default: {
+        ISC_TIMESTAMP value{};
+        std::memcpy(&value, entry.sqldata, sizeof value);
+        isc_decode_timestamp(&value, &fields);
+        date(0);
+        out[10] = ' ';
+        time(11, value.timestamp_time);
+        if (text.size() == 10) {
+            check(std::strcmp(out + 10, " 00:00:00.0000") == 0, "a date alone is not midnight");
+            return std::string(out, 10);
+        }
+        break;
+    }
+    }
+    // The text gave from none to four digits of a second; those it left out are 0.
+    const std::string decoded = out;
+    const std::size_t dot = text.find('.');
+    const std::size_t kept = dot == std::string::npos ? decoded.size() - 5 : text.size();
+    check(decoded.find_first_not_of('0', std::max(kept, decoded.size() - 4)) == std::string::npos,
+          "ISO text encoded with digits of a second it did not give");
+    return decoded.substr(0, kept);
+}
+
+void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter& parameter,
+                const std::string& varying)
 {
     touchData(entry);
     check(entry.sqlind == &slot.indicator, "entry's indicator is not its slot's");
     check((entry.sqltype & 1) == 1, "a bound entry is not nullable");
-    check(entry.sqlscale == 0, "a bound entry has a scale");
+    const bool integerMarker = (slot.marker.type & ~1) == SQL_SHORT
+                               || (slot.marker.type & ~1) == SQL_LONG
+                               || (slot.marker.type & ~1) == SQL_INT64;
+    check(entry.sqlscale == 0 || (integerMarker && entry.sqlscale == slot.marker.scale),
+          "a bound entry has a scale not its marker's");
     check(slot.indicator == (ParameterAccess::kind(parameter) == Kind::Null ? -1 : 0),
           "indicator does not say whether the value is NULL");
     const auto* const data = reinterpret_cast<const unsigned char*>(slot.value);
@@ -125,10 +190,31 @@ void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter
               "boolean entry's value");
         return;
     case Kind::Integer: {
-        check(entry.sqltype == SQL_INT64 + 1 && entry.sqllen == 8 && inSlot, "integer entry");
-        ISC_INT64 value = 0;
-        std::memcpy(&value, data, sizeof value);
-        check(value == ParameterAccess::integer(parameter), "integer entry's value");
+        check(inSlot, "integer entry");
+        // In the marker's own type and scale, exactly; else as a 64-bit integer.
+        long long value = 0;
+        switch (entry.sqltype) {
+        case SQL_SHORT + 1:
+            check(entry.sqllen == 2, "SMALLINT entry's length");
+            value = readSlot<ISC_SHORT>(data);
+            break;
+        case SQL_LONG + 1:
+            check(entry.sqllen == 4, "INTEGER entry's length");
+            value = readSlot<ISC_LONG>(data);
+            break;
+        case SQL_INT64 + 1:
+            check(entry.sqllen == 8, "BIGINT entry's length");
+            value = readSlot<ISC_INT64>(data);
+            break;
+        default: fail("integer entry's kind");
+        }
+        check(entry.sqltype == SQL_INT64 + 1 || entry.sqltype == (slot.marker.type | 1),
+              "integer entry neither BIGINT nor its marker's type");
+        long long expected = ParameterAccess::integer(parameter);
+        for (int place = 0; place > entry.sqlscale; --place) {
+            check(!__builtin_mul_overflow(expected, 10, &expected), "integer scaled past 64 bits");
+        }
+        check(value == expected, "integer entry's value");
         return;
     }
     case Kind::Float: {
@@ -148,12 +234,39 @@ void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter
     }
     case Kind::Text: break;
     }
-    const std::string& text = ParameterAccess::text(parameter);
+    const std::string_view text = ParameterAccess::text(parameter);
     if (goesAsBlob(slot.marker, parameter)) {
         check(entry.sqltype == SQL_BLOB + 1 && entry.sqllen == 8 && inSlot, "blob entry");
         return;
     }
+    const int marker = slot.marker.type & ~1;
+    switch (entry.sqltype) {
+    case SQL_TYPE_DATE + 1:
+    case SQL_TYPE_TIME + 1:
+    case SQL_TIMESTAMP + 1:
+        check(entry.sqltype == marker + 1 && inSlot, "ISO text not in the marker's own type");
+        check(isoText(entry, text) == text, "ISO text encoded to another value");
+        return;
+    case SQL_VARYING + 1: {
+        check(marker == SQL_VARYING && slot.marker.length > 0
+                  && text.size() <= static_cast<std::size_t>(slot.marker.length),
+              "VARYING text for a marker it does not fit");
+        check(entry.sqllen == slot.marker.length, "VARYING entry not of its marker's length");
+        check(entry.sqldata == varying.data() + slot.textOffset
+                  && slot.textOffset + 2 + static_cast<std::size_t>(entry.sqllen) <= varying.size(),
+              "VARYING text outside its storage");
+        unsigned short length = 0;
+        std::memcpy(&length, entry.sqldata, sizeof length);
+        check(length == text.size() && sameBytes(entry.sqldata + 2, text.data(), text.size()),
+              "VARYING text is not the parameter's bytes");
+        check(entry.sqlsubtype == slot.marker.subtype, "VARYING text's character set");
+        return;
+    }
+    default: break;
+    }
     check(entry.sqltype == SQL_TEXT + 1, "text entry's kind");
+    check(!query_internal::sentAsVarying(slot.marker, parameter),
+          "text that fits its VARCHAR marker was not sent as VARYING");
     check(entry.sqldata == text.data() && static_cast<std::size_t>(entry.sqllen) == text.size(),
           "text entry is not the parameter's own bytes");
     check(entry.sqlsubtype == (isCharacterMarker(slot.marker) ? slot.marker.subtype : 0),
@@ -240,7 +353,8 @@ void runParameterBinding(Session& session)
     }
     const std::unique_ptr<ParameterSlot[]> slots(
         new ParameterSlot[static_cast<std::size_t>(entries)]());
-    query_internal::keepMarkers(sqlda, slots.get());
+    std::string text;
+    query_internal::keepMarkers(sqlda, slots.get(), text);
     for (int i = 0; i < std::min<int>(sqlda.sqld, entries); ++i) {
         const XSQLVAR& entry = sqlda.sqlvar[i];
         const query_internal::Marker& marker = slots[static_cast<std::size_t>(i)].marker;
@@ -253,7 +367,9 @@ void runParameterBinding(Session& session)
     const std::vector<unsigned char> before(descriptor.bytes.get(),
                                             descriptor.bytes.get() + descriptor.size);
     const std::vector<ISC_STATUS> refused = refusal(sqlda, parameters.size());
-    const bool failed = query_internal::bindParameters(vector, sqlda, slots.get(), parameters);
+    std::size_t blobs = 0;
+    const bool failed
+        = query_internal::bindParameters(vector, sqlda, slots.get(), parameters, text, blobs);
     check(failed == !refused.empty(), "bindParameters' result");
     if (failed) {
         check(std::equal(refused.begin(), refused.end(), vector), "the refusal's report");
@@ -261,10 +377,16 @@ void runParameterBinding(Session& session)
               "a refused bind changed the descriptor");
         return;
     }
+    std::size_t expectedBlobs = 0;
     for (int i = 0; i < sqlda.sqld; ++i) {
         checkEntry(sqlda.sqlvar[i], slots[static_cast<std::size_t>(i)],
-                   parameters[static_cast<std::size_t>(i)]);
+                   parameters[static_cast<std::size_t>(i)], text);
+        if (goesAsBlob(slots[static_cast<std::size_t>(i)].marker,
+                       parameters[static_cast<std::size_t>(i)])) {
+            ++expectedBlobs;
+        }
     }
+    check(blobs == expectedBlobs, "the count of values to write as blobs");
 
     session.beginWriting();
     isc_db_handle database = fakeDatabase;

@@ -44,6 +44,7 @@ const Column columns[] = {
     {"C_CHAR10", "CHAR(10)"},
     {"C_VARCHAR40", "VARCHAR(40)"},
     {"C_LONG_TEXT", "VARCHAR(32765)"},
+    {"C_UTF8", "VARCHAR(5) CHARACTER SET UTF8"},
     {"C_DATE", "DATE"},
     {"C_TIME", "TIME"},
     {"C_TIMESTAMP", "TIMESTAMP"},
@@ -291,6 +292,15 @@ const RefusedCase refusedCases[] = {
     {"TextTooLongForChar", "12345678901", "C_CHAR10", isc_string_truncation},
     {"StringTooLongForVarchar", std::string(41, 'x'), "C_VARCHAR40", isc_string_truncation},
     {"StringViewOutOfDouble", std::string_view("1e999"), "C_DOUBLE", isc_arith_except},
+    {"Utf8TextOfSixCharacters", "abcdef", "C_UTF8", isc_string_truncation},
+    {"MalformedUtf8", "\xff\xfe", "C_UTF8", isc_malformed_string},
+    // Out of the calendar: the client leaves these to the server, which refuses them.
+    {"IsoDateOfALeapDayIn2023", "2023-02-29", "C_DATE", isc_convert_error},
+    {"IsoDateOfALeapDayIn1900", "1900-02-29", "C_DATE", isc_convert_error},
+    {"IsoDateOfYearZero", "0000-01-01", "C_DATE", isc_date_range_exceeded},
+    {"IsoDateOfMonth13", "2010-13-01", "C_DATE", isc_convert_error},
+    {"IsoTimeOfSecond60", "14:05:60", "C_TIME", isc_convert_error},
+    {"IsoTimestampOfHour24", "2010-12-25 24:00:00", "C_TIMESTAMP", isc_convert_error},
 };
 
 class RefusedRows : public Parameters, public ::testing::WithParamInterface<RefusedCase> {};
@@ -300,7 +310,9 @@ TEST_P(RefusedRows, AreRefusedByTheServerWithItsCode)
     const RefusedCase& c = GetParam();
     Query& q = session.bind();
     EXPECT_TRUE(store(q, 1, c.column, c.value));
-    EXPECT_EQ(status()[1], isc_dsql_error) << statusText(status());
+    // Word 1 is isc_dsql_error when the engine converts the message, the code
+    // itself when it assigns the column, as for a literal.
+    EXPECT_NE(status()[1], 0);
     EXPECT_TRUE(reports(status(), c.code)) << statusText(status());
     EXPECT_EQ(q.affectedRows(), 0);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM K"), 0);

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace query_internal {
 struct ParameterAccess;
@@ -34,24 +33,37 @@ public:
     Parameter(long long value) noexcept : kind_(Kind::Integer), integer_(value) {}
     Parameter(float value) noexcept : kind_(Kind::Float), real_(value) {}
     Parameter(double value) noexcept : kind_(Kind::Double), real_(value) {}
-    Parameter(const char* text) : kind_(text != nullptr ? Kind::Text : Kind::Null)
-    {
-        if (text != nullptr) {
-            text_ = text;
-        }
-    }
-    Parameter(std::string text) noexcept : kind_(Kind::Text), text_(std::move(text)) {}
-    Parameter(std::string_view text) : kind_(Kind::Text), text_(text) {}
+    Parameter(const char* text);
+    Parameter(const std::string& text) : Parameter(std::string_view(text)) {}
+    Parameter(std::string_view text);
+
+    Parameter(const Parameter& other);
+    Parameter(Parameter&& other) noexcept;
+    Parameter& operator=(const Parameter& other);
+    Parameter& operator=(Parameter&& other) noexcept;
+    ~Parameter();
 
 private:
     friend struct query_internal::ParameterAccess;
 
     enum class Kind : unsigned char { Null, Boolean, Integer, Float, Double, Text };
 
+    /// Text up to this many bytes is held in the Parameter itself, so that
+    /// making and copying one takes no allocation.
+    static constexpr std::size_t inlineText = 32;
+
+    void holdText(std::string_view text);
+    void takeText(Parameter& other) noexcept;
+    void releaseText() noexcept;
+
     Kind kind_ = Kind::Null;
     long long integer_ = 0;  ///< Boolean (0 or 1) and Integer
     double real_ = 0.0;      ///< Float (exactly, as float widens) and Double
-    std::string text_;       ///< Text, every byte
+    /// Text: every byte, in inline_ or in a block of new[] of its own. Only the
+    /// first size_ bytes of inline_ are ever read as text.
+    std::size_t size_ = 0;
+    char* text_ = inline_;
+    char inline_[inlineText];
 };
 
 /// How the transactions a Query starts behave; the defaults give Firebird's

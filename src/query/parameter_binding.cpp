@@ -1,6 +1,9 @@
 // Parameter values into input descriptor entries, and the blobs written for text.
 #include "query/parameter_binding.h"
 
+#include "query/iso_datetime.h"
+
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -32,9 +35,90 @@ void report(ISC_STATUS* vector, std::initializer_list<ISC_STATUS> words)
     *out = isc_arg_end;
 }
 
+/// Points the entry at an integer in the marker's own integer type and scale
+/// when it holds the value exactly; false, touching nothing, otherwise.
+bool bindExactInteger(XSQLVAR& entry, ParameterSlot& slot, long long value)
+{
+    const int code = slot.marker.type & ~1;
+    if ((code != SQL_SHORT && code != SQL_LONG && code != SQL_INT64) || slot.marker.scale > 0
+        || slot.marker.scale < -18) {
+        return false;
+    }
+    long long scaled = value;
+    for (int place = 0; place > slot.marker.scale; --place) {
+        if (__builtin_mul_overflow(scaled, 10, &scaled)) {
+            return false;
+        }
+    }
+    switch (code) {
+    case SQL_SHORT:
+        if (scaled < SHRT_MIN || scaled > SHRT_MAX) {
+            return false;
+        }
+        store<ISC_SHORT>(slot, static_cast<ISC_SHORT>(scaled));
+        entry.sqllen = sizeof(ISC_SHORT);
+        break;
+    case SQL_LONG:
+        if (scaled < INT_MIN || scaled > INT_MAX) {
+            return false;
+        }
+        store<ISC_LONG>(slot, static_cast<ISC_LONG>(scaled));
+        entry.sqllen = sizeof(ISC_LONG);
+        break;
+    default:
+        store<ISC_INT64>(slot, scaled);
+        entry.sqllen = sizeof(ISC_INT64);
+        break;
+    }
+    entry.sqltype = static_cast<ISC_SHORT>(code + 1);
+    entry.sqlscale = slot.marker.scale;
+    return true;
+}
+
+/// Points the entry at an ISO text's value in the marker's own date or time
+/// type; false, touching nothing, for any other marker or text.
+bool bindIsoText(XSQLVAR& entry, ParameterSlot& slot, std::string_view text)
+{
+    switch (slot.marker.type & ~1) {
+    case SQL_TYPE_DATE: {
+        ISC_DATE date = 0;
+        if (!isoDate(text, date)) {
+            return false;
+        }
+        entry.sqltype = SQL_TYPE_DATE + 1;
+        entry.sqllen = sizeof date;
+        store(slot, date);
+        return true;
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME time = 0;
+        if (!isoTime(text, time)) {
+            return false;
+        }
+        entry.sqltype = SQL_TYPE_TIME + 1;
+        entry.sqllen = sizeof time;
+        store(slot, time);
+        return true;
+    }
+    case SQL_TIMESTAMP: {
+        // A date alone is its midnight, as Firebird reads it.
+        ISC_TIMESTAMP timestamp{};
+        if (!isoTimestamp(text, timestamp) && !isoDate(text, timestamp.timestamp_date)) {
+            return false;
+        }
+        entry.sqltype = SQL_TIMESTAMP + 1;
+        entry.sqllen = sizeof timestamp;
+        store(slot, timestamp);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 /// Points the entry at the value in the kind it is sent as; every entry is
-/// nullable so that its indicator counts.
-void bindOne(XSQLVAR& entry, ParameterSlot& slot, const Parameter& parameter)
+/// nullable so that its indicator counts. `text` is the storage keepMarkers
+/// laid out. True when the value must be written as a blob first.
+bool bindOne(XSQLVAR& entry, ParameterSlot& slot, const Parameter& parameter, std::string& text)
 {
     using Kind = ParameterAccess::Kind;
     entry.sqldata = reinterpret_cast<ISC_SCHAR*>(slot.value);
@@ -48,28 +132,31 @@ void bindOne(XSQLVAR& entry, ParameterSlot& slot, const Parameter& parameter)
         entry.sqltype = SQL_TEXT + 1;
         entry.sqllen = 0;
         slot.indicator = -1;
-        return;
+        return false;
     case Kind::Boolean:
         entry.sqltype = SQL_BOOLEAN + 1;
         entry.sqllen = 1;
         store<FB_BOOLEAN>(slot, ParameterAccess::integer(parameter) != 0 ? FB_TRUE : FB_FALSE);
-        return;
+        return false;
     case Kind::Integer:
+        if (bindExactInteger(entry, slot, ParameterAccess::integer(parameter))) {
+            return false;
+        }
         entry.sqltype = SQL_INT64 + 1;
         entry.sqllen = sizeof(ISC_INT64);
         store<ISC_INT64>(slot, ParameterAccess::integer(parameter));
-        return;
+        return false;
     case Kind::Float:
         entry.sqltype = SQL_FLOAT + 1;
         entry.sqllen = sizeof(float);
         // Exact: the value was a float before it was kept as a double.
         store<float>(slot, static_cast<float>(ParameterAccess::real(parameter)));
-        return;
+        return false;
     case Kind::Double:
         entry.sqltype = SQL_DOUBLE + 1;
         entry.sqllen = sizeof(double);
         store<double>(slot, ParameterAccess::real(parameter));
-        return;
+        return false;
     case Kind::Text: break;
     }
     if (sentAsBlob(slot.marker, parameter)) {
@@ -77,16 +164,30 @@ void bindOne(XSQLVAR& entry, ParameterSlot& slot, const Parameter& parameter)
         entry.sqltype = SQL_BLOB + 1;
         entry.sqllen = sizeof(ISC_QUAD);
         store<ISC_QUAD>(slot, ISC_QUAD{});
-        return;
+        return true;
     }
-    const std::string& text = ParameterAccess::text(parameter);
-    entry.sqltype = SQL_TEXT + 1;
-    entry.sqllen = static_cast<ISC_SHORT>(text.size());
+    const std::string_view value = ParameterAccess::text(parameter);
+    if (bindIsoText(entry, slot, value)) {
+        return false;
+    }
     // The marker's own character set, so that its bytes are taken as they are;
     // for other kinds the subtype is no character set.
     entry.sqlsubtype = isCharacter(slot.marker) ? slot.marker.subtype : ISC_SHORT{0};
+    if (sentAsVarying(slot.marker, parameter)) {
+        char* const room = text.data() + slot.textOffset;
+        const auto length = static_cast<unsigned short>(value.size());
+        std::memcpy(room, &length, sizeof length);
+        std::memcpy(room + sizeof length, value.data(), value.size());
+        entry.sqltype = SQL_VARYING + 1;
+        entry.sqllen = slot.marker.length;
+        entry.sqldata = room;
+        return false;
+    }
+    entry.sqltype = SQL_TEXT + 1;
+    entry.sqllen = static_cast<ISC_SHORT>(value.size());
     // The client only reads input data.
-    entry.sqldata = const_cast<ISC_SCHAR*>(text.data());
+    entry.sqldata = const_cast<ISC_SCHAR*>(value.data());
+    return false;
 }
 
 /// Releases a blob handle without touching the status vector being reported.
@@ -99,7 +200,7 @@ void cancelBlob(isc_blob_handle& blob)
 }
 
 bool writeBlob(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-               const std::string& bytes, ParameterSlot& slot)
+               std::string_view bytes, ParameterSlot& slot)
 {
     isc_blob_handle blob = 0;
     ISC_QUAD id{};
@@ -125,12 +226,21 @@ bool writeBlob(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* trans
 
 }  // namespace
 
-void keepMarkers(const XSQLDA& input, ParameterSlot* slots)
+void keepMarkers(const XSQLDA& input, ParameterSlot* slots, std::string& text)
 {
+    std::size_t room = 0;
     for (int i = 0; i < input.sqld && i < input.sqln; ++i) {
         const XSQLVAR& entry = input.sqlvar[i];
-        slots[i].marker = {entry.sqltype, entry.sqllen, entry.sqlscale, entry.sqlsubtype};
+        ParameterSlot& slot = slots[i];
+        slot.marker = {entry.sqltype, entry.sqllen, entry.sqlscale, entry.sqlsubtype};
+        slot.textOffset = static_cast<std::uint32_t>(room);
+        if ((entry.sqltype & ~1) == SQL_VARYING && entry.sqllen > 0) {
+            // The length word, the bytes, and a byte to keep the next word aligned.
+            room += (sizeof(unsigned short) + static_cast<std::size_t>(entry.sqllen) + 1)
+                    & ~std::size_t{1};
+        }
     }
+    text.assign(room, '\0');
 }
 
 bool sentAsBlob(const Marker& marker, const Parameter& parameter)
@@ -139,9 +249,17 @@ bool sentAsBlob(const Marker& marker, const Parameter& parameter)
            && (isBlob(marker) || ParameterAccess::text(parameter).size() > longestSentText);
 }
 
-bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
-                    const std::vector<Parameter>& parameters)
+bool sentAsVarying(const Marker& marker, const Parameter& parameter)
 {
+    return (marker.type & ~1) == SQL_VARYING && marker.length > 0
+           && ParameterAccess::kind(parameter) == ParameterAccess::Kind::Text
+           && ParameterAccess::text(parameter).size() <= static_cast<std::size_t>(marker.length);
+}
+
+bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
+                    const std::vector<Parameter>& parameters, std::string& text, std::size_t& blobs)
+{
+    blobs = 0;
     if (input.sqld < 0 || input.sqld > input.sqln) {
         report(vector, {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_sqlda_err});
         return true;
@@ -154,7 +272,9 @@ bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
         return true;
     }
     for (int i = 0; i < input.sqld; ++i) {
-        bindOne(input.sqlvar[i], slots[i], parameters[static_cast<std::size_t>(i)]);
+        if (bindOne(input.sqlvar[i], slots[i], parameters[static_cast<std::size_t>(i)], text)) {
+            ++blobs;
+        }
     }
     return false;
 }

@@ -7,7 +7,9 @@
 #include <ibase.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace query_internal {
@@ -25,8 +27,11 @@ struct Marker {
 struct ParameterSlot {
     Marker marker;
     ISC_SHORT indicator;
-    /// The value in the kind sent: ISC_INT64, float, double, FB_BOOLEAN, or the
-    /// ISC_QUAD of the blob written for a text.
+    /// Where a VARCHAR marker's text goes in the text storage (keepMarkers).
+    std::uint32_t textOffset;
+    /// The value in the kind sent: ISC_INT64, float, double, FB_BOOLEAN, the
+    /// ISC_DATE, ISC_TIME or ISC_TIMESTAMP of an ISO text, or the ISC_QUAD of
+    /// the blob written for a text.
     alignas(8) unsigned char value[8];
 };
 
@@ -36,7 +41,10 @@ struct ParameterAccess {
     static Kind kind(const Parameter& parameter) { return parameter.kind_; }
     static long long integer(const Parameter& parameter) { return parameter.integer_; }
     static double real(const Parameter& parameter) { return parameter.real_; }
-    static const std::string& text(const Parameter& parameter) { return parameter.text_; }
+    static std::string_view text(const Parameter& parameter)
+    {
+        return std::string_view(parameter.text_, parameter.size_);
+    }
 };
 
 /// Longest text sent as SQL text: an entry's length is a signed 16-bit number.
@@ -45,12 +53,18 @@ inline constexpr std::size_t longestSentText = 32767;
 /// Most bytes one blob segment takes.
 inline constexpr std::size_t longestSegment = 65535;
 
-/// Copies the description of the markers [0, input.sqld) into their slots.
-void keepMarkers(const XSQLDA& input, ParameterSlot* slots);
+/// Copies the description of the markers [0, input.sqld) into their slots,
+/// and lays out `text` with room for each VARCHAR marker's length word and
+/// longest text, so that its entry keeps the same length from row to row
+/// (the engine reads a message of unchanged format fastest).
+void keepMarkers(const XSQLDA& input, ParameterSlot* slots, std::string& text);
 
 /// Text for a BLOB marker, and text too long to be sent as SQL text, goes as a
 /// blob the client writes; the server converts a blob to any other type.
 bool sentAsBlob(const Marker& marker, const Parameter& parameter);
+
+/// True when a text goes as VARYING: it fits its VARCHAR marker.
+bool sentAsVarying(const Marker& marker, const Parameter& parameter);
 
 /**
  * @brief Points entry i of `input` at parameters[i] in the kind Firebird then
@@ -65,7 +79,8 @@ bool sentAsBlob(const Marker& marker, const Parameter& parameter);
  *         fewer entries than markers (isc_dsql_error, isc_dsql_sqlda_err).
  */
 bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
-                    const std::vector<Parameter>& parameters);
+                    const std::vector<Parameter>& parameters, std::string& text,
+                    std::size_t& blobs);
 
 /// Writes each parameter that sentAsBlob as a blob in the transaction, in
 /// segments of at most longestSegment bytes, and its id into its slot; true

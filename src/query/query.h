@@ -305,6 +305,9 @@ private:
     /// Text of the statement prepared by execute(sql, parameters); empty when
     /// the statement holds no such text.
     std::string preparedText;
+    /// Where the text sent as VARYING goes: room for each VARCHAR marker's
+    /// length word and longest text, laid out when the markers are described.
+    std::string varyingText;
     TransactionOptions transactionOptions;
     /// The statement of preparedText delivers its row at execute.
     bool preparedDeliversRow{};

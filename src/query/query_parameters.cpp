@@ -19,13 +19,14 @@ bool Query::execute(const std::string& sql, const std::vector<Parameter>& parame
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
         cursorOpen = false;
     }
-    if (query_internal::refuseZeroByte(vector, sql)) {
+    // The prepared text held no zero byte, or it would not have been prepared.
+    const bool prepared = inputSqlda != nullptr && !preparedText.empty() && sql == preparedText;
+    if (!prepared && query_internal::refuseZeroByte(vector, sql)) {
         return true;
     }
     if (trHandle == 0 && startTransaction()) {
         return true;
     }
-    const bool prepared = inputSqlda != nullptr && !preparedText.empty() && sql == preparedText;
     if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size())) {
         return true;
     }
@@ -68,7 +69,7 @@ bool Query::describeMarkers(std::size_t given)
             || isc_dsql_describe_bind(vector, &stmtHandle, descriptorVersion, inputSqlda) != 0)) {
         return true;
     }
-    query_internal::keepMarkers(*inputSqlda, parameterSlots);
+    query_internal::keepMarkers(*inputSqlda, parameterSlots, varyingText);
     return false;
 }
 
@@ -130,9 +131,12 @@ bool Query::restoreOutput()
 bool Query::bindAndRun(const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
-    if (query_internal::bindParameters(vector, *inputSqlda, parameterSlots, parameters)
-        || query_internal::writeBlobParameters(vector, &dbHandle, &trHandle, parameterSlots,
-                                               parameters)) {
+    std::size_t blobs = 0;
+    if (query_internal::bindParameters(vector, *inputSqlda, parameterSlots, parameters, varyingText,
+                                       blobs)
+        || (blobs > 0
+            && query_internal::writeBlobParameters(vector, &dbHandle, &trHandle, parameterSlots,
+                                                   parameters))) {
         return true;
     }
     const XSQLDA* const input = inputSqlda->sqld > 0 ? inputSqlda : nullptr;
