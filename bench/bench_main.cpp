@@ -453,11 +453,11 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
 void printInsertTable(const CollectingReporter& reporter,
                       const std::vector<bench::InsertCases>& inserts)
 {
-    std::printf("\n%-16s %22s %22s %22s\n", "inserts, rows/s", "raw (median, best)",
-                "library (median, best)", "soci (median, best)");
+    std::printf("\n%-16s %22s %22s %22s %22s\n", "inserts, rows/s", "raw (median, best)",
+                "library (median, best)", "library_list (med, best)", "soci (median, best)");
     for (const bench::InsertCases& mode : inserts) {
         std::printf("%-16s", bench::modeName(mode.mode));
-        for (const std::string* name : {&mode.raw, &mode.library, &mode.soci}) {
+        for (const std::string* name : {&mode.raw, &mode.library, &mode.libraryList, &mode.soci}) {
             Rates rates;
             if (!name->empty() && reporter.rates(*name, rates)) {
                 std::printf(" %10.0f %11.0f", rates.median, rates.best);
@@ -469,17 +469,21 @@ void printInsertTable(const CollectingReporter& reporter,
     }
 }
 
-/// library/raw and library/soci of the insert cases, when both ran.
+/// library/raw and library/soci of the insert cases, and the same for the
+/// braced-list form, when both cases ran.
 void printInsertRatios(const CollectingReporter& reporter,
                        const std::vector<bench::InsertCases>& inserts)
 {
     for (const bench::InsertCases& mode : inserts) {
-        const std::pair<const std::string*, const char*> peers[]
-            = {{&mode.raw, "library/raw"}, {&mode.soci, "library/soci"}};
-        for (const auto& [peer, label] : peers) {
+        const std::tuple<const std::string*, const std::string*, const char*> pairs[]
+            = {{&mode.library, &mode.raw, "library/raw"},
+               {&mode.library, &mode.soci, "library/soci"},
+               {&mode.libraryList, &mode.raw, "library_list/raw"},
+               {&mode.libraryList, &mode.soci, "library_list/soci"}};
+        for (const auto& [library, peer, label] : pairs) {
             Rates of;
             Rates against;
-            if (!peer->empty() && reporter.rates(mode.library, of) && reporter.rates(*peer, against)
+            if (!peer->empty() && reporter.rates(*library, of) && reporter.rates(*peer, against)
                 && against.best > 0.0 && against.median > 0.0) {
                 std::printf("ratio insert %s [%s]: %.2f (medians %.2f)\n", label,
                             bench::modeName(mode.mode), of.best / against.best,

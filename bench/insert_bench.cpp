@@ -24,13 +24,14 @@ namespace {
 
 constexpr long defaultInsertRows = 100000;
 
-enum class Inserter { Raw, Library, Soci };
+enum class Inserter { Raw, Library, LibraryList, Soci };
 
 const char* inserterKey(Inserter inserter)
 {
     switch (inserter) {
     case Inserter::Raw: return "raw";
     case Inserter::Library: return "library";
+    case Inserter::LibraryList: return "library_list";
     case Inserter::Soci: return "soci";
     }
     return "";
@@ -74,7 +75,8 @@ bool insertPass(Inserter inserter, Mode mode, Database& db, long rows, std::stri
 {
     switch (inserter) {
     case Inserter::Raw: return rawInsert(db.dbHandle, rows, error);
-    case Inserter::Library: return libraryInsert(db, rows, error);
+    case Inserter::Library: return libraryInsert(db, rows, ValueForm::Reused, error);
+    case Inserter::LibraryList: return libraryInsert(db, rows, ValueForm::BracedList, error);
     case Inserter::Soci:
 #ifdef FBQUERY_BENCH_SOCI
         if (soci::session* const session = sociSession(mode, error)) {
@@ -129,7 +131,7 @@ long insertRows() { return countFromEnvironment("FBQUERY_BENCH_INSERT_ROWS", def
 
 std::vector<InsertCases> registerInsertCases()
 {
-    std::vector<Inserter> inserters{Inserter::Raw, Inserter::Library};
+    std::vector<Inserter> inserters{Inserter::Raw, Inserter::Library, Inserter::LibraryList};
 #ifdef FBQUERY_BENCH_SOCI
     inserters.push_back(Inserter::Soci);
 #endif
@@ -144,6 +146,7 @@ std::vector<InsertCases> registerInsertCases()
         }
         const bool soci = inserters.back() == Inserter::Soci;
         cases.push_back({mode, nameOf(Inserter::Raw, mode), nameOf(Inserter::Library, mode),
+                         nameOf(Inserter::LibraryList, mode),
                          soci ? nameOf(Inserter::Soci, mode) : std::string()});
     }
     return cases;

@@ -22,10 +22,16 @@ namespace bench {
 /// as isc_encode_sql_date made it.
 bool rawInsert(isc_db_handle db, long rows, std::string& error);
 
+/// How the library's loop hands each row's values to execute.
+enum class ValueForm {
+    Reused,      ///< a vector of five Parameters kept across rows, assigned per row
+    BracedList,  ///< a braced list per row: execute(sql, {id, name, ...})
+};
+
 /// The library: begin, one Query::execute(sql, parameters) per row, commit.
-/// The parameters are an int, the name as a std::string_view, the NUMERIC as a
+/// The values are an int, the name as a std::string_view, the NUMERIC as a
 /// double, the DATE as "YYYY-MM-DD" text and the double.
-bool libraryInsert(Database& db, long rows, std::string& error);
+bool libraryInsert(Database& db, long rows, ValueForm form, std::string& error);
 
 #ifdef FBQUERY_BENCH_SOCI
 /// SOCI: one prepared statement with use() bindings of variables refilled per

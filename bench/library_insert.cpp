@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -15,20 +16,25 @@ namespace {
 /// "YYYY-MM-DD" of a day between the years 1000 and 9999.
 std::string_view dayText(const std::tm& day, char (&out)[10])
 {
+    const auto digit = [](int value) { return static_cast<char>('0' + value); };
     const int year = day.tm_year + 1900;
     const int month = day.tm_mon + 1;
-    const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1,
-                          month / 10,  month % 10,      -1,             day.tm_mday / 10,
-                          day.tm_mday % 10};
-    for (std::size_t i = 0; i < sizeof out; ++i) {
-        out[i] = digits[i] < 0 ? '-' : static_cast<char>('0' + digits[i]);
-    }
+    out[0] = digit(year / 1000);
+    out[1] = digit(year / 100 % 10);
+    out[2] = digit(year / 10 % 10);
+    out[3] = digit(year % 10);
+    out[4] = '-';
+    out[5] = digit(month / 10);
+    out[6] = digit(month % 10);
+    out[7] = '-';
+    out[8] = digit(day.tm_mday / 10);
+    out[9] = digit(day.tm_mday % 10);
     return std::string_view(out, sizeof out);
 }
 
 }  // namespace
 
-bool libraryInsert(Database& db, long rows, std::string& error)
+bool libraryInsert(Database& db, long rows, ValueForm form, std::string& error)
 {
     static const std::string sql = insertSql;
     // Destroyed inside its transaction when a call failed: that rolls it back.
@@ -36,11 +42,22 @@ bool libraryInsert(Database& db, long rows, std::string& error)
     bool failed = query->init(db.statusVector, db) || query->begin();
     InsertRow row;
     char day[10];
+    // Kept from row to row, as the raw loop keeps its slots and SOCI its variables.
+    std::vector<Parameter> values(5, nullptr);
     for (long i = 0; !failed && i < rows; ++i) {
         makeInsertRow(i, row);
-        failed = query->execute(sql, {row.id, std::string_view(row.name, row.nameLength),
-                                      static_cast<double>(row.cents) / 100.0,
-                                      dayText(row.day, day), row.ratio});
+        const std::string_view name(row.name, row.nameLength);
+        const double amount = static_cast<double>(row.cents) / 100.0;
+        if (form == ValueForm::BracedList) {
+            failed = query->execute(sql, {row.id, name, amount, dayText(row.day, day), row.ratio});
+        } else {
+            values[0] = row.id;
+            values[1] = name;
+            values[2] = amount;
+            values[3] = dayText(row.day, day);
+            values[4] = row.ratio;
+            failed = query->execute(sql, values);
+        }
     }
     if (failed || query->commit()) {
         error = support::statusText(db.statusVector);

@@ -25,10 +25,10 @@ struct Slots {
 /// described something else than the table's five columns.
 bool bindSlots(XSQLDA* da, Slots& slots, ISC_SHORT* indicators)
 {
-    const short expected[insertColumns] = {SQL_LONG, SQL_VARYING, SQL_INT64, SQL_TYPE_DATE,
-                                           SQL_DOUBLE};
-    void* const data[insertColumns] = {&slots.id, slots.name, &slots.cents, &slots.day,
-                                       &slots.ratio};
+    const short expected[insertColumns]
+        = {SQL_LONG, SQL_VARYING, SQL_INT64, SQL_TYPE_DATE, SQL_DOUBLE};
+    void* const data[insertColumns]
+        = {&slots.id, slots.name, &slots.cents, &slots.day, &slots.ratio};
     if (da->sqld != insertColumns) {
         return false;
     }

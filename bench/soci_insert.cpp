@@ -11,9 +11,8 @@ bool sociInsert(soci::session& session, long rows, std::string& error)
         std::string name;
         double amount = 0;
         soci::transaction transaction(session);
-        soci::statement insert = (session.prepare << insertSql, soci::use(row.id),
-                                  soci::use(name), soci::use(amount), soci::use(row.day),
-                                  soci::use(row.ratio));
+        soci::statement insert = (session.prepare << insertSql, soci::use(row.id), soci::use(name),
+                                  soci::use(amount), soci::use(row.day), soci::use(row.ratio));
         for (long i = 0; i < rows; ++i) {
             makeInsertRow(i, row);
             name.assign(row.name, row.nameLength);

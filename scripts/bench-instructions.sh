@@ -29,7 +29,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cases=(raw_convert raw_reuse asString text getters)
-inserters=(raw library)
+inserters=(raw library library_list)
 # Listing needs no database; it still prints the case names when it exits non-zero.
 if "$build/bench/fbquery-bench" --benchmark_list_tests=true --benchmark_filter='^soci/' 2>/dev/null |
     grep -q '^soci/'; then
@@ -58,8 +58,9 @@ count() {
     case $case in
     raw_*) collect='*rawCase*' ;;
     soci) collect='*sociPasses*' ;;
-    # The insert loop itself; the table's fixture rows do not matter there.
-    insert) collect="*${table}Insert(*" table_rows=2000 ;;
+    # The insert loop itself (libraryInsert for both library forms); the
+    # table's fixture rows do not matter there.
+    insert) collect="*${table%_list}Insert(*" table_rows=2000 ;;
     *) collect='*libraryCase*' ;;
     esac
     FBQUERY_BENCH_ROWS=$table_rows FBQUERY_BENCH_INSERT_ROWS=$insert_rows valgrind --tool=callgrind \
@@ -121,10 +122,12 @@ for mode in embedded tcp; do
     done
 done
 for mode in embedded tcp; do
-    for peer in raw soci; do
-        [[ " ${inserters[*]} " == *" $peer "* ]] || continue
-        awk -v p="$(collected "insert/$peer/$mode")" -v l="$(collected "insert/library/$mode")" \
-            -v label="library/$peer" -v m="$mode" \
-            'BEGIN { printf "instruction ratio insert %s [%s]: %.3f\n", label, m, p / l }'
+    for library in library library_list; do
+        for peer in raw soci; do
+            [[ " ${inserters[*]} " == *" $peer "* ]] || continue
+            awk -v p="$(collected "insert/$peer/$mode")" -v l="$(collected "insert/$library/$mode")" \
+                -v label="$library/$peer" -v m="$mode" \
+                'BEGIN { printf "instruction ratio insert %s [%s]: %.3f\n", label, m, p / l }'
+        done
     done
 done
