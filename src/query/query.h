@@ -331,6 +331,7 @@ private:
     bool fetchDeliveredRow();
     // From here on, true means a call failed, as for the public operations.
     bool layOutOutput(bool& deliversRow);
+    bool runPrepared(const XSQLDA* input, bool deliversRow);
     bool executeDeliveringRow(const XSQLDA* input);
     bool finishStatement();
     void openedCursor();

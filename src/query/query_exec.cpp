@@ -281,21 +281,26 @@ bool Query::execute(const std::string& sql)
         return true;
     }
     numColumns = sqlda->sqld;
+    bool deliversRow = false;
+    if (numColumns > 0 && layOutOutput(deliversRow)) {
+        return true;
+    }
+    return runPrepared(nullptr, deliversRow);
+}
 
+bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
+{
+    ISC_STATUS* const vector = status();
     if (numColumns == 0) {
-        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
+        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
             return true;
         }
         return finishStatement();
     }
-    bool deliversRow = false;
-    if (layOutOutput(deliversRow)) {
-        return true;
-    }
     if (deliversRow) {
-        return executeDeliveringRow(nullptr);
+        return executeDeliveringRow(input);
     }
-    if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, nullptr) != 0) {
+    if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
         return true;
     }
     openedCursor();

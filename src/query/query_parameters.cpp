@@ -139,21 +139,7 @@ bool Query::bindAndRun(const std::vector<Parameter>& parameters)
                                                    parameters))) {
         return true;
     }
-    const XSQLDA* const input = inputSqlda->sqld > 0 ? inputSqlda : nullptr;
-    if (numColumns == 0) {
-        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
-            return true;
-        }
-        return finishStatement();
-    }
-    if (preparedDeliversRow) {
-        return executeDeliveringRow(input);
-    }
-    if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
-        return true;
-    }
-    openedCursor();
-    return false;
+    return runPrepared(inputSqlda->sqld > 0 ? inputSqlda : nullptr, preparedDeliversRow);
 }
 
 long long Query::affectedRows()
