@@ -36,8 +36,8 @@ XSQLVAR describedColumn(const Input& input, char* data)
     column.sqlscale = input.sqlscale;
     column.sqllen = input.sqllen;
     column.sqldata = data;
-    column.sqlname_length = input.nameLength;
-    std::memcpy(column.sqlname, input.name, sizeof column.sqlname);
+    column.sqlname_length = input.name.length;
+    std::memcpy(column.sqlname, input.name.bytes, sizeof column.sqlname);
     return column;
 }
 

@@ -59,8 +59,10 @@ void Session::describeInto(XSQLDA* sqlda) const
     column.sqlscale = input_.sqlscale;
     column.sqlsubtype = 0;
     column.sqllen = input_.sqllen;
-    column.sqlname_length = input_.nameLength;
-    std::memcpy(column.sqlname, input_.name, sizeof column.sqlname);
+    column.sqlname_length = input_.name.length;
+    std::memcpy(column.sqlname, input_.name.bytes, sizeof column.sqlname);
+    column.aliasname_length = input_.alias.length;
+    std::memcpy(column.aliasname, input_.alias.bytes, sizeof column.aliasname);
 }
 
 bool Session::isOpenBlob(isc_blob_handle handle) const
@@ -211,8 +213,7 @@ ISC_STATUS Session::fetch(ISC_STATUS* vector, const isc_stmt_handle* statement,
           "first column's indicator is not behind its data");
     check(indicatorOffset + 2 <= rowBufferSize, "slot does not fit in rowBuffer");
     fillSlot(column.sqldata, size, input_);
-    const ISC_SHORT indicator = (input_.sqltype & 1) != 0 ? -1 : 0;
-    std::memcpy(column.sqlind, &indicator, sizeof indicator);
+    std::memcpy(column.sqlind, &input_.indicator, sizeof input_.indicator);
     return report(vector, 0);
 }
 
