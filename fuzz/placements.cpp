@@ -4,6 +4,7 @@
 #include "check.h"
 #include "index_checks.h"
 #include "oracle.h"
+#include "reading_checks.h"
 #include "reused_storage.h"
 #include "snapshot.h"
 #include "value_checks.h"
@@ -84,6 +85,8 @@ void checkPlacedSlot(Session& session, Query& query, char* slot, std::size_t siz
     column->sqldata = slot;
     column->sqlind = indicator;
     const Snapshot snapshot(query, slot, size);
+    checkRowReads(session, query, *column);
+    snapshot.verify(Snapshot::noChange);
     checkSlot(session, query, column, snapshot);
     check(*indicator == session.input().indicator, "the indicator changed");
 }
@@ -142,6 +145,8 @@ void runExecutedStatement(Session& session)
     check(query->fetch(), "fetch delivered no row");
     XSQLVAR* const column = &query->sqlda->sqlvar[0];
     const Snapshot snapshot(*query, column->sqldata, laidOutSize(*column));
+    checkRowReads(session, *query, *column);
+    snapshot.verify(Snapshot::noChange);
     checkSlot(session, *query, column, snapshot);
     checkMetadata(*query, *column);
     checkTextGetters(*query, *column, input);
