@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -46,6 +45,11 @@ std::string isoTime(ISC_TIME time)
                      units / 10000 % 60, units % 10000);
 }
 
+const char* sameText(const std::string& text, const std::string& expected, const char* fault)
+{
+    return text == expected ? nullptr : fault;
+}
+
 const char* dateTimeFault(const XSQLVAR& column, const std::string& text)
 {
     switch (typeCode(column)) {
@@ -54,9 +58,8 @@ const char* dateTimeFault(const XSQLVAR& column, const std::string& text)
         return !date || text == *date ? nullptr : "text of a DATE is not the decoder's YYYY-MM-DD";
     }
     case SQL_TYPE_TIME:
-        return text == isoTime(readSlot<ISC_TIME>(column.sqldata)) ? nullptr
-                                                                   : "text of a TIME is not "
-                                                                     "HH:MM:SS.ffff";
+        return sameText(text, isoTime(readSlot<ISC_TIME>(column.sqldata)),
+                        "text of a TIME is not HH:MM:SS.ffff");
     default: {  // SQL_TIMESTAMP
         const auto stamp = readSlot<ISC_TIMESTAMP>(column.sqldata);
         const std::string time = " " + isoTime(stamp.timestamp_time);
@@ -103,7 +106,8 @@ const char* floatingFault(Floating value, const std::string& text)
         return text == "nan" ? nullptr : "text of a NaN is not nan";
     }
     if (std::isinf(value)) {
-        return text == (value < 0 ? "-inf" : "inf") ? nullptr : "text of an infinity";
+        return text == (value < 0 ? "-inf" : "inf") ? nullptr
+                                                    : "text of an infinity is not inf or -inf";
     }
     Floating back{};
     const char* const end = text.data() + text.size();
@@ -111,11 +115,6 @@ const char* floatingFault(Floating value, const std::string& text)
     return read.ec == std::errc{} && read.ptr == end && sameBits(back, value)
                ? nullptr
                : "text of a floating value does not read back to its bits";
-}
-
-const char* sameText(const std::string& text, const std::string& expected, const char* fault)
-{
-    return text == expected ? nullptr : fault;
 }
 
 }  // namespace
