@@ -1,4 +1,4 @@
-// The README's example: attach, run a select, read one row, close, detach.
+// The README's example: attach, run a select, read its rows, close, detach.
 #include "connection/database.h"
 #include "query/query.h"
 
@@ -11,13 +11,15 @@ int main(int argc, char** argv)
     if (db.connect("VESK", "", path)) {
         return 1;
     }
-    Query query{};
-    if (!query.init(db.statusVector, db) && !query.execute("select V0, V2 from VESK")) {
-        while (query.fetch()) {
-            std::printf("%s %d\n", query.asString(0).c_str(), query.getShort(1));
+    {
+        Query query{};
+        if (!query.init(db.statusVector, db) && !query.execute("select V0, V2 from VESK")) {
+            while (query.fetch()) {
+                std::printf("%s %d\n", query.asString(0).c_str(), query.getShort(1));
+            }
         }
-    }
-    query.close();
+        query.close();
+    }  // the Query commits the select's transaction and drops its statement
     db.disconnect();
-    return 0;
+    return db.statusVector[1] != 0 ? 1 : 0;
 }

@@ -14,8 +14,9 @@ void fail(const char* what, const char* detail)
                  detail != nullptr ? detail : "");
     if (const Session* const session = Session::current()) {
         const Input& input = session->input();
-        std::fprintf(stderr, "  placement %s, sqltype %d, sqlscale %d, sqllen %d\n",
-                     session->placement(), input.sqltype, input.sqlscale, input.sqllen);
+        std::fprintf(stderr, "  placement %s, sqltype %d, sqlscale %d, sqllen %d, indicator %d\n",
+                     session->placement(), input.sqltype, input.sqlscale, input.sqllen,
+                     input.indicator);
     }
     std::abort();
 }

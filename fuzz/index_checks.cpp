@@ -7,7 +7,6 @@
 #include "query_operations.h"
 #include "slot.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -110,9 +109,7 @@ void checkMetadata(Query& query, const XSQLVAR& column)
     check(query.isNumeric(0) == kind.numeric, "isNumeric is not the kind's");
     check(query.displaySize(0) == support::documentedWidth(column),
           "displaySize is not the documented width");
-    const auto nameLength = static_cast<std::size_t>(
-        std::clamp<int>(column.sqlname_length, 0, static_cast<int>(sizeof column.sqlname)));
-    check(query.columnName(0) == std::string(column.sqlname, nameLength),
+    check(query.columnName(0) == entryName(column.sqlname, column.sqlname_length),
           "columnName is not sqlname");
 }
 

@@ -9,8 +9,13 @@ namespace {
 
 /// The type codes a type byte below 240 picks from; make_corpus.py's KNOWN.
 constexpr short knownCodes[]
-    = {SQL_TEXT,   SQL_VARYING,   SQL_SHORT,     SQL_LONG,      SQL_INT64, SQL_FLOAT,
-       SQL_DOUBLE, SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB,  SQL_ARRAY};
+    = {SQL_TEXT,      SQL_VARYING,   SQL_SHORT,     SQL_LONG, SQL_INT64, SQL_FLOAT,  SQL_DOUBLE,
+       SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB, SQL_ARRAY, SQL_BOOLEAN};
+constexpr unsigned knownCodeCount = sizeof knownCodes / sizeof knownCodes[0];
+
+/// Bits of the flags byte above the statement path.
+constexpr std::uint8_t indicatorFollows = 8;
+constexpr std::uint8_t aliasFollows = 16;
 
 struct NamedStatus {
     ISC_STATUS code;
@@ -86,6 +91,16 @@ StatementPath statementPath(std::uint8_t flags)
     }
 }
 
+EntryName entryName(Reader& in)
+{
+    EntryName name;
+    name.length = static_cast<short>(in.word());
+    const std::string bytes = in.text(in.byte() % 33u);
+    std::memcpy(name.bytes, bytes.data(), bytes.size());
+    name.given = bytes.size();
+    return name;
+}
+
 Segment segment(Reader& in)
 {
     Segment segment;
@@ -157,7 +172,7 @@ Input parse(const std::uint8_t* data, std::size_t size)
     Input input;
     const std::uint8_t type = in.byte();
     if ((type >> 1) < 120) {
-        input.sqltype = static_cast<short>(knownCodes[(type >> 1) % 12] | (type & 1));
+        input.sqltype = static_cast<short>(knownCodes[(type >> 1) % knownCodeCount] | (type & 1));
     } else {
         input.sqltype = static_cast<short>(in.word());
     }
@@ -170,11 +185,15 @@ Input parse(const std::uint8_t* data, std::size_t size)
     input.offsetMode = in.byte();
     input.offsetValue = in.bytes(3);
     input.fill = static_cast<char>(in.byte());
-    input.path = statementPath(in.byte());
-    input.nameLength = static_cast<short>(in.word());
-    const std::string name = in.text(in.byte() % 33u);
-    std::memcpy(input.name, name.data(), name.size());
-    input.nameBytes = name.size();
+    const std::uint8_t flags = in.byte();
+    input.path = statementPath(flags);
+    input.name = entryName(in);
+    const ISC_SHORT nullIndicator = (input.sqltype & 1) != 0 ? -1 : 0;
+    input.indicator
+        = (flags & indicatorFollows) != 0 ? static_cast<ISC_SHORT>(in.word()) : nullIndicator;
+    if ((flags & aliasFollows) != 0) {
+        input.alias = entryName(in);
+    }
 
     const std::uint8_t open = in.byte();
     input.openResult = open == 0 ? 0 : failureCode(open);
@@ -207,8 +226,11 @@ std::string describe(const Input& input)
     const char fill = input.fill;
     out += " fill=" + hex(&fill, 1);
     out += std::string(" path=") + pathName(input.path);
-    out += " sqlname_length=" + std::to_string(input.nameLength);
-    out += " name=" + hex(input.name, input.nameBytes);
+    out += " sqlname_length=" + std::to_string(input.name.length);
+    out += " name=" + hex(input.name.bytes, input.name.given);
+    out += " indicator=" + std::to_string(input.indicator);
+    out += " aliasname_length=" + std::to_string(input.alias.length);
+    out += " alias=" + hex(input.alias.bytes, input.alias.given);
     out += " open=" + statusName(input.openResult);
     out += " close=" + statusName(input.closeResult);
     out += " segments=";

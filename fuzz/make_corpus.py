@@ -35,16 +35,19 @@ SQL_QUAD = 550
 SQL_TYPE_TIME = 560
 SQL_TYPE_DATE = 570
 SQL_INT64 = 580
+SQL_BOOLEAN = 32764
 NULLABLE = 1
 
 # The codes a type byte picks from, in input.cpp's order (knownCodes).
 KNOWN = [SQL_TEXT, SQL_VARYING, SQL_SHORT, SQL_LONG, SQL_INT64, SQL_FLOAT, SQL_DOUBLE,
-         SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB, SQL_ARRAY]
+         SQL_TIMESTAMP, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_BLOB, SQL_ARRAY, SQL_BOOLEAN]
 
 # Statement paths: the flags byte % 8.
 NORMAL, START_FAILS, PREPARE_FAILS, EXECUTE_FAILS, NO_COLUMNS = 0, 4, 5, 6, 7
 PATH_NAMES = {NORMAL: "normal", START_FAILS: "start_fails", PREPARE_FAILS: "prepare_fails",
               EXECUTE_FAILS: "execute_fails", NO_COLUMNS: "no_columns"}
+# Flags bits above the path: an indicator, an alias follows the name.
+INDICATOR_FOLLOWS, ALIAS_FOLLOWS = 8, 16
 
 # Offset modes: the slot's offset counts from the start of rowBuffer, or back
 # from the last offset where the slot fits.
@@ -86,12 +89,29 @@ class Column:
     path: int = NORMAL
     name: bytes = b""
     name_length: typing.Optional[int] = None  # sqlname_length; len(name) when None
+    indicator: typing.Optional[int] = None    # the row's indicator; None: -1 if nullable, else 0
+    alias: typing.Optional[bytes] = None      # aliasname; None: no alias field
+    alias_length: typing.Optional[int] = None  # aliasname_length; len(alias) when None
     blob_open: typing.Optional[str] = None    # a FAILURES name, or None for success
     blob_close: typing.Optional[str] = None
     segments: typing.Sequence[typing.Tuple[str, bytes]] = ()  # (result, data) per read
 
     def sqlname_length(self):
         return len(self.name) if self.name_length is None else self.name_length
+
+    def aliasname_length(self):
+        if self.alias is None:
+            return 0
+        return len(self.alias) if self.alias_length is None else self.alias_length
+
+    def row_indicator(self):
+        if self.indicator is not None:
+            return self.indicator
+        return -1 if self.sqltype & NULLABLE else 0
+
+    def flags(self):
+        return (self.path | (INDICATOR_FOLLOWS if self.indicator is not None else 0)
+                | (ALIAS_FOLLOWS if self.alias is not None else 0))
 
 
 def need(holds, what):
@@ -109,6 +129,12 @@ def segment_result(name):
     if name in SEGMENT_RESULTS:
         return SEGMENT_RESULTS[name]
     return FAILURES.index(name) << 2 | 3
+
+
+def entry_name(name, length):
+    need(-0x8000 <= length <= 0x7FFF, "name length outside 16 bits")
+    need(len(name) <= NAME_SIZE, "name longer than sqlname")
+    return struct.pack("<h", length) + bytes([len(name)]) + name
 
 
 def encode(seed):
@@ -134,14 +160,15 @@ def encode(seed):
     need(0 <= seed.offset_mode <= 0xFF and 0 <= seed.offset <= 0xFFFFFF, "offset fields")
     out.append(seed.offset_mode)
     out += struct.pack("<I", seed.offset)[:3]
-    need(0 <= seed.fill <= 0xFF and 0 <= seed.path <= 0xFF, "fill or flags byte")
+    need(0 <= seed.fill <= 0xFF and 0 <= seed.path <= 7, "fill byte or statement path")
     out.append(seed.fill)
-    out.append(seed.path)
-    need(-0x8000 <= seed.sqlname_length() <= 0x7FFF, "sqlname_length outside 16 bits")
-    need(len(seed.name) <= NAME_SIZE, "name longer than sqlname")
-    out += struct.pack("<h", seed.sqlname_length())
-    out.append(len(seed.name))
-    out += seed.name
+    out.append(seed.flags())
+    out += entry_name(seed.name, seed.sqlname_length())
+    if seed.indicator is not None:
+        need(-0x8000 <= seed.indicator <= 0x7FFF, "indicator outside 16 bits")
+        out += struct.pack("<h", seed.indicator)
+    if seed.alias is not None:
+        out += entry_name(seed.alias, seed.aliasname_length())
     out.append(0 if seed.blob_open is None else failing(seed.blob_open))
     out.append(0 if seed.blob_close is None else failing(seed.blob_close))
     need(len(seed.segments) <= 16, "more than 16 segments")
@@ -170,6 +197,9 @@ def describe(seed):
         f"path={PATH_NAMES.get(seed.path % 8, 'normal')}",
         f"sqlname_length={seed.sqlname_length()}",
         f"name={seed.name.hex()}",
+        f"indicator={seed.row_indicator()}",
+        f"aliasname_length={seed.aliasname_length()}",
+        f"alias={(seed.alias or b'').hex()}",
         f"open={seed.blob_open or OK}",
         f"close={seed.blob_close or OK}",
         f"segments={segments}",
@@ -229,6 +259,46 @@ def seeds():
         "parameters_iso_timestamp": Column(SQL_TIMESTAMP, length=8,
                                            slot=b"0001-01-01 00:00:00.0001"),
         "parameters_varchar_fits": Column(SQL_VARYING, length=12, slot=b"fits in 12"),
+        # What the row really holds: indicators, aliases, exact text, booleans.
+        "nullable_present": Column(SQL_LONG | NULLABLE, length=4, slot=struct.pack("<i", 42),
+                                   indicator=0),
+        "positive_indicator": Column(SQL_INT64 | NULLABLE, length=8, slot=struct.pack("<q", -1),
+                                     indicator=1),
+        "never_null_negative_indicator": Column(SQL_SHORT, length=2, slot=struct.pack("<h", 7),
+                                                indicator=-32768),
+        "null_array": Column(SQL_ARRAY | NULLABLE, length=8),
+        "unknown_code_present": Column(999, length=8, slot=b"\1" * 8),
+        "int64_scaled_extreme": Column(SQL_INT64, scale=-18, length=8,
+                                       slot=struct.pack("<q", -2**63)),
+        "short_scaled_fraction": Column(SQL_SHORT, scale=-4, length=2,
+                                        slot=struct.pack("<h", -5)),
+        "long_positive_scale": Column(SQL_LONG, scale=2, length=4, slot=struct.pack("<i", 7)),
+        "float_nan": Column(SQL_FLOAT, length=4, slot=struct.pack("<I", 0xFFC00001)),
+        "float_subnormal": Column(SQL_FLOAT, length=4, slot=struct.pack("<I", 1)),
+        "double_shortest": Column(SQL_DOUBLE, length=8, slot=struct.pack("<d", 0.1)),
+        "double_negative_infinity": Column(SQL_DOUBLE | NULLABLE, length=8, indicator=0,
+                                           slot=struct.pack("<d", float("-inf"))),
+        "double_negative_zero": Column(SQL_DOUBLE, length=8, slot=struct.pack("<d", -0.0)),
+        "varchar_zero_bytes": Column(SQL_VARYING, length=6,
+                                     slot=struct.pack("<H", 5) + b"a\0b\0c"),
+        "blob_zero_bytes": Column(SQL_BLOB | NULLABLE, length=8, indicator=0,
+                                  segments=[(SEGMENT, b"a\0b"), (OK, b"\0\0c")]),
+        "date_first_day": Column(SQL_TYPE_DATE, length=4,
+                                 slot=struct.pack("<i", isc_date(datetime.date(1, 1, 1)))),
+        "date_last_day": Column(SQL_TYPE_DATE, length=4,
+                                slot=struct.pack("<i", isc_date(datetime.date(9999, 12, 31)))),
+        "time_last_tick": Column(SQL_TYPE_TIME, length=4,
+                                 slot=struct.pack("<I", isc_time(23, 59, 59) + TICKS - 1)),
+        "time_past_a_day": Column(SQL_TYPE_TIME, length=4, slot=b"\xff" * 4),
+        "timestamp_beyond_9999": Column(SQL_TIMESTAMP, length=8,
+                                        slot=struct.pack("<iI", 2**31 - 1, isc_time(1, 2, 3))),
+        "boolean": Column(SQL_BOOLEAN, length=1, slot=b"\2", name=b"FLAG"),
+        "boolean_false": Column(SQL_BOOLEAN | NULLABLE, length=1, slot=b"\0", indicator=0),
+        "boolean_null": Column(SQL_BOOLEAN | NULLABLE, length=1, slot=b"\1"),
+        "alias": Column(SQL_LONG, length=4, name=b"COUNT", alias=b"N"),
+        "alias_overlong": Column(SQL_VARYING, length=2, name=b"V", alias=b"A" * 32, alias_length=40),
+        "alias_negative_length": Column(SQL_TEXT, length=1, name=b"NAME", alias=b"X",
+                                        alias_length=-1),
     }
 
 

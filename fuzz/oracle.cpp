@@ -15,19 +15,6 @@ namespace {
 
 using support::readSlot;
 
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...)
-{
-    char text[128];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return std::string(
-        text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
-}
-
 std::string cutAtZero(const char* bytes, std::size_t bound)
 {
     const void* const zero = std::memchr(bytes, 0, bound);
@@ -42,6 +29,24 @@ std::size_t declaredLength(const XSQLVAR& column)
 }
 
 }  // namespace
+
+std::string formatted(const char* format, ...)
+{
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return std::string(
+        text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+}
+
+std::string entryName(const char* bytes, short length)
+{
+    static_assert(sizeof XSQLVAR::sqlname == sizeof XSQLVAR::aliasname, "names of one size");
+    constexpr int size = sizeof XSQLVAR::sqlname;
+    return std::string(bytes, static_cast<std::size_t>(std::clamp<int>(length, 0, size)));
+}
 
 ValueForm valueForm(ColumnType type)
 {

@@ -30,6 +30,13 @@ enum class ValueForm {
 
 ValueForm valueForm(ColumnType type);
 
+/// printf's text, cut to 127 bytes.
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// The bytes of a 32-byte sqlname or aliasname that its length field, clamped
+/// to 0..32, counts.
+std::string entryName(const char* bytes, short length);
+
 /// The kind of the column's sqltype, nullable flag ignored.
 inline const support::ColumnKind& kindOf(const XSQLVAR& column)
 {

@@ -4,6 +4,7 @@
 #include "check.h"
 #include "index_checks.h"
 #include "oracle.h"
+#include "reading_checks.h"
 #include "reused_storage.h"
 #include "snapshot.h"
 #include "value_checks.h"
@@ -29,18 +30,6 @@ std::size_t placedSlotSize(const Input& input)
     }
 }
 
-XSQLVAR describedColumn(const Input& input, char* data)
-{
-    XSQLVAR column{};
-    column.sqltype = input.sqltype;
-    column.sqlscale = input.sqlscale;
-    column.sqllen = input.sqllen;
-    column.sqldata = data;
-    column.sqlname_length = input.nameLength;
-    std::memcpy(column.sqlname, input.name, sizeof column.sqlname);
-    return column;
-}
-
 bool executeFails(StatementPath path)
 {
     return path == StatementPath::StartFails || path == StatementPath::PrepareFails
@@ -52,8 +41,8 @@ bool laysOutColumn(StatementPath path)
     return path == StatementPath::Normal || path == StatementPath::ExecuteFails;
 }
 
-/// Declared after the Query (and its Database), so that it is destroyed before
-/// them: from then on the stubs take the destructors' releases.
+/// StubbedQuery's last member, so that it goes before the Query and its
+/// Database: from then on the stubs take the destructors' releases.
 class QueryEnding {
 public:
     explicit QueryEnding(Session& session) : session_(session) {}
@@ -65,58 +54,83 @@ private:
     Session& session_;
 };
 
+/// A Query built in `storage`, with row storage lent, bound by init() to an
+/// attachment that only the stubs know.
+class StubbedQuery {
+public:
+    StubbedQuery(Session& session, unsigned char* storage)
+        : query_(storage), rowBuffer_(*query_), ending_(session)
+    {
+        database_.dbHandle = fakeDatabase;
+        session.useQuery(*query_);
+        check(!query_->init(database_.statusVector, database_), "init failed");
+    }
+
+    Query& operator*() const { return *query_; }
+    Query* operator->() const { return query_.get(); }
+
+private:
+    Reused<Query> query_;
+    LentRowBuffer rowBuffer_;
+    Database database_{};
+    QueryEnding ending_;
+};
+
+/// Points the executed statement's column 0, described as the input says, at
+/// a slot and an indicator of the placement's, and runs the checks there.
+void checkPlacedSlot(Session& session, Query& query, char* slot, std::size_t size,
+                     ISC_SHORT* indicator)
+{
+    XSQLVAR* const column = &query.sqlda->sqlvar[0];
+    column->sqldata = slot;
+    column->sqlind = indicator;
+    const Snapshot snapshot(query, slot, size);
+    checkRowReads(session, query, *column);
+    snapshot.verify(Snapshot::noChange);
+    checkSlot(session, query, column, snapshot);
+    check(*indicator == session.input().indicator, "the indicator changed");
+}
+
 }  // namespace
 
 void runSlotPlacements(Session& session)
 {
     const Input& input = session.input();
+    session.enterPlacement("rowBuffer offset");
+    // Whatever the input's path, a statement that lays out its column, so that
+    // the index-taking operations reach the entry placed below.
+    session.followPath(StatementPath::Normal);
     alignas(Query) static unsigned char storage[sizeof(Query)];
-    const Reused<Query> query(storage);
-    const LentRowBuffer rowBuffer(*query);
-    const QueryEnding ending(session);
-    ISC_STATUS vector[ISC_STATUS_LENGTH] = {};
-    query->statusVector = vector;
-    query->dbHandle = fakeDatabase;
-    query->trHandle = fakeTransaction;
+    const StubbedQuery query(session, storage);
+    check(!query->execute("SELECT C FROM T"), "execute failed on the normal path");
+    // A block of its own, so that the sanitizer reports a read past it.
+    const std::unique_ptr<ISC_SHORT> indicator(new ISC_SHORT(input.indicator));
 
     const std::size_t size = placedSlotSize(input);
     const std::size_t room = static_cast<std::size_t>(rowBufferSize) - size;
     const std::size_t step = input.offsetValue % (room + 1);
     const std::size_t offset = (input.offsetMode & 1) != 0 ? room - step : step;
 
-    session.enterPlacement("rowBuffer offset");
     std::memset(query->rowBuffer, input.fill, rowBufferSize);
     char* const slot = query->rowBuffer + offset;
     fillSlot(slot, size, input);
-    XSQLVAR inRow = describedColumn(input, slot);
-    {
-        const Snapshot snapshot(*query, slot, size);
-        checkSlot(session, *query, &inRow, snapshot);
-    }
+    checkPlacedSlot(session, *query, slot, size, indicator.get());
 
     session.enterPlacement("exact heap slot");
     std::memset(query->rowBuffer, input.fill, rowBufferSize);
     const std::unique_ptr<char[]> heapSlot(new char[size]);
     fillSlot(heapSlot.get(), size, input);
-    XSQLVAR onHeap = describedColumn(input, heapSlot.get());
-    const Snapshot snapshot(*query, heapSlot.get(), size);
-    checkSlot(session, *query, &onHeap, snapshot);
+    checkPlacedSlot(session, *query, heapSlot.get(), size, indicator.get());
 }
 
 void runExecutedStatement(Session& session)
 {
     const Input& input = session.input();
     session.enterPlacement("executed statement");
+    session.followPath(input.path);
     alignas(Query) static unsigned char storage[sizeof(Query)];
-    const Reused<Query> query(storage);
-    const LentRowBuffer rowBuffer(*query);
-    Database database{};
-    database.dbHandle = fakeDatabase;
-    const QueryEnding ending(session);
-    session.useQuery(*query);
-    check(!query->init(database.statusVector, database), "init failed");
+    const StubbedQuery query(session, storage);
     checkNoColumn(*query);
-
     std::memset(query->rowBuffer, input.fill, rowBufferSize);
     check(query->execute("SELECT C FROM T") == executeFails(input.path), "execute result");
     check(query->columnCount() == (laysOutColumn(input.path) ? 1 : 0), "columnCount after execute");
@@ -131,6 +145,8 @@ void runExecutedStatement(Session& session)
     check(query->fetch(), "fetch delivered no row");
     XSQLVAR* const column = &query->sqlda->sqlvar[0];
     const Snapshot snapshot(*query, column->sqldata, laidOutSize(*column));
+    checkRowReads(session, *query, *column);
+    snapshot.verify(Snapshot::noChange);
     checkSlot(session, *query, column, snapshot);
     checkMetadata(*query, *column);
     checkTextGetters(*query, *column, input);

@@ -22,7 +22,7 @@ ISC_STATUS report(ISC_STATUS* vector, ISC_STATUS code)
 
 }  // namespace
 
-Session::Session(const Input& input) : input_(input)
+Session::Session(const Input& input) : input_(input), path_(input.path)
 {
     check(activeSession == nullptr, "two sessions at once");
     activeSession = this;
@@ -50,7 +50,7 @@ void Session::useQuery(Query& query)
 
 void Session::describeInto(XSQLDA* sqlda) const
 {
-    sqlda->sqld = input_.path == StatementPath::NoColumns ? 0 : 1;
+    sqlda->sqld = path_ == StatementPath::NoColumns ? 0 : 1;
     if (sqlda->sqld == 0 || sqlda->sqln < 1) {
         return;
     }
@@ -59,8 +59,10 @@ void Session::describeInto(XSQLDA* sqlda) const
     column.sqlscale = input_.sqlscale;
     column.sqlsubtype = 0;
     column.sqllen = input_.sqllen;
-    column.sqlname_length = input_.nameLength;
-    std::memcpy(column.sqlname, input_.name, sizeof column.sqlname);
+    column.sqlname_length = input_.name.length;
+    std::memcpy(column.sqlname, input_.name.bytes, sizeof column.sqlname);
+    column.aliasname_length = input_.alias.length;
+    std::memcpy(column.aliasname, input_.alias.bytes, sizeof column.aliasname);
 }
 
 bool Session::isOpenBlob(isc_blob_handle handle) const
@@ -102,7 +104,7 @@ ISC_STATUS Session::startTransaction(ISC_STATUS* vector, isc_tr_handle* transact
     check(*transaction == 0, "transaction started into a handle in use");
     check(count == 1 && *database == fakeDatabase && parameterLength == 0,
           "transaction start arguments");
-    if (input_.path == StatementPath::StartFails) {
+    if (path_ == StatementPath::StartFails) {
         return report(vector, isc_network_error);
     }
     *transaction = fakeTransaction;
@@ -112,7 +114,7 @@ ISC_STATUS Session::startTransaction(ISC_STATUS* vector, isc_tr_handle* transact
 ISC_STATUS Session::commit(ISC_STATUS* vector, isc_tr_handle* transaction)
 {
     check(*transaction == fakeTransaction, "commit of another transaction");
-    check(input_.path == StatementPath::NoColumns || ending_,
+    check(path_ == StatementPath::NoColumns || ending_,
           "commit after a statement with output columns");
     committed_ = ending_;
     *transaction = 0;
@@ -163,7 +165,7 @@ ISC_STATUS Session::prepare(ISC_STATUS* vector, const isc_tr_handle* transaction
     check(length == 0 && sql != nullptr && dialect == SQL_DIALECT_V6, "prepare arguments");
     check(sqlda != nullptr && sqlda->version == SQLDA_VERSION1 && sqlda->sqln >= 1,
           "prepare descriptor");
-    if (input_.path == StatementPath::PrepareFails) {
+    if (path_ == StatementPath::PrepareFails) {
         return report(vector, isc_network_error);
     }
     describeInto(sqlda);
@@ -199,10 +201,10 @@ ISC_STATUS Session::execute(ISC_STATUS* vector, const isc_tr_handle* transaction
     check(*transaction == fakeTransaction && *statement == fakeStatement,
           "execute on other handles");
     check(version == 3 && input == nullptr, "execute arguments");
-    if (input_.path == StatementPath::ExecuteFails) {
+    if (path_ == StatementPath::ExecuteFails) {
         return report(vector, isc_network_error);
     }
-    cursorOpen_ = input_.path != StatementPath::NoColumns;
+    cursorOpen_ = path_ != StatementPath::NoColumns;
     fetches_ = 0;
     return report(vector, 0);
 }
@@ -230,8 +232,7 @@ ISC_STATUS Session::fetch(ISC_STATUS* vector, const isc_stmt_handle* statement,
           "first column's indicator is not behind its data");
     check(indicatorOffset + 2 <= rowBufferSize, "slot does not fit in rowBuffer");
     fillSlot(column.sqldata, size, input_);
-    const ISC_SHORT indicator = (input_.sqltype & 1) != 0 ? -1 : 0;
-    std::memcpy(column.sqlind, &indicator, sizeof indicator);
+    std::memcpy(column.sqlind, &input_.indicator, sizeof input_.indicator);
     return report(vector, 0);
 }
 

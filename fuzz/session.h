@@ -45,6 +45,9 @@ public:
     void enterPlacement(const char* name) { placement_ = name; }
     const char* placement() const { return placement_; }
 
+    /// The path the statement calls take from here on: the input's at first.
+    void followPath(StatementPath path) { path_ = path; }
+
     /// The column whose blob id the next blob open must carry.
     void expectBlobOf(const XSQLVAR* column) { blobColumn_ = column; }
     /// The Query whose rowBuffer the fetch fills; no cursor is open yet.
@@ -111,6 +114,7 @@ private:
     WrittenBlob* writtenBlob(isc_blob_handle handle);
 
     const Input& input_;
+    StatementPath path_;
     const char* placement_ = "";
 
     const XSQLVAR* blobColumn_ = nullptr;

@@ -6,13 +6,16 @@
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,69 +82,94 @@ struct LargeBlob {
 std::vector<LargeBlob> largeBlobs()
 {
     return {
-        {"exactly the direct part", pattern(chunk)},
-        {"one byte more", pattern(chunk + 1)},
-        {"one read more", pattern(chunk + readSize)},
-        {"three chunks and a bit", pattern(3 * chunk + 17)},
-        {"2.5 MiB", pattern(5 * chunk * 8 + chunk / 2)},
-        {"zero byte in the direct part", withZeros(2 * chunk, {10})},
-        {"zero byte as the direct part's last", withZeros(2 * chunk, {chunk - 1})},
-        {"zero byte as the first chunked byte", withZeros(2 * chunk, {chunk})},
-        {"zero byte in a later chunk", withZeros(4 * chunk, {2 * chunk + 3, 3 * chunk})},
-        {"zero byte last", withZeros(2 * chunk + 5, {2 * chunk + 4})},
+        {"ExactlyTheDirectPart", pattern(chunk)},
+        {"OneByteMore", pattern(chunk + 1)},
+        {"OneReadMore", pattern(chunk + readSize)},
+        {"ThreeChunksAndABit", pattern(3 * chunk + 17)},
+        {"Of2_5MiB", pattern(5 * chunk * 8 + chunk / 2)},
+        {"ZeroByteInTheDirectPart", withZeros(2 * chunk, {10})},
+        {"ZeroByteAsTheDirectPartsLast", withZeros(2 * chunk, {chunk - 1})},
+        {"ZeroByteAsTheFirstChunkedByte", withZeros(2 * chunk, {chunk})},
+        {"ZeroByteInALaterChunk", withZeros(4 * chunk, {2 * chunk + 3, 3 * chunk})},
+        {"ZeroByteLast", withZeros(2 * chunk + 5, {2 * chunk + 4})},
     };
 }
 
+void PrintTo(const LargeBlob& blob, std::ostream* out) { *out << blob.name; }
+
 class LargeBlobRows : public fbtest::QueryTest {};
 
-TEST_F(LargeBlobRows, EveryReadingGivesItsBytesWithTheSameCalls)
+class LargeBlobRow : public LargeBlobRows, public ::testing::WithParamInterface<LargeBlob> {};
+
+TEST_P(LargeBlobRow, EveryReadingGivesItsBytesWithTheSameCalls)
 {
-    const std::vector<LargeBlob> blobs = largeBlobs();
-    ASSERT_TRUE(exec("create table BIG (K integer, B blob sub_type binary)"));
-    for (std::size_t k = 0; k < blobs.size(); ++k) {
-        ASSERT_TRUE(insertBlobSegments("insert into BIG values (" + std::to_string(k) + ", ?)",
-                                       storedSegments(blobs[k].bytes)))
-            << blobs[k].name;
-    }
-    ASSERT_FALSE(query->execute("select B from BIG order by K")) << fbtest::statusText(status());
-    for (const LargeBlob& blob : blobs) {
-        SCOPED_TRACE(blob.name);
-        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
-        const int reads = expectedReads(storedSegments(blob.bytes));
-        for (const char* getter : {"getBlob", "asString"}) {
-            SCOPED_TRACE(getter);
-            query->convertedText = "left alone";
-            const CallDeltas calls;
-            const std::string text
-                = std::string(getter) == "getBlob" ? query->getBlob(0) : query->asString(0);
-            EXPECT_EQ(text.size(), upToFirstZero(blob.bytes).size());
-            EXPECT_TRUE(text == upToFirstZero(blob.bytes)) << "the bytes differ";
-            EXPECT_EQ(query->convertedText, "left alone") << "the getter kept a copy";
-            EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
-            EXPECT_EQ(calls(ClientCall::GetSegment), reads);
-            EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
-            EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
-            EXPECT_EQ(status()[1], 0) << fbtest::statusText(status());
-        }
-        // text() hands out every byte, zero bytes included, and keeps none.
-        {
-            query->convertedText = "left alone";
-            const CallDeltas calls;
-            const std::optional<std::string> text = query->text(0);
-            ASSERT_TRUE(text.has_value());
-            EXPECT_EQ(text->size(), blob.bytes.size());
-            EXPECT_TRUE(*text == blob.bytes) << "the bytes differ";
-            EXPECT_EQ(query->convertedText, "left alone");
-            EXPECT_EQ(calls(ClientCall::GetSegment), reads);
-        }
-        // rawValue keeps every byte in the conversion storage.
+    const LargeBlob& blob = GetParam();
+    ASSERT_TRUE(exec("create table BIG (B blob sub_type binary)"));
+    ASSERT_TRUE(insertBlobSegments("insert into BIG values (?)", storedSegments(blob.bytes)));
+    selectRow("select B from BIG");
+    const int reads = expectedReads(storedSegments(blob.bytes));
+    for (const char* getter : {"getBlob", "asString"}) {
+        SCOPED_TRACE(getter);
+        query->convertedText = "left alone";
         const CallDeltas calls;
-        const auto* value = static_cast<const char*>(query->rawValue(&query->sqlda->sqlvar[0]));
-        EXPECT_EQ(value, query->convertedText.c_str());
-        EXPECT_EQ(query->convertedText.size(), blob.bytes.size());
-        EXPECT_TRUE(query->convertedText == blob.bytes) << "the bytes differ";
+        const std::string text
+            = std::string(getter) == "getBlob" ? query->getBlob(0) : query->asString(0);
+        EXPECT_EQ(text.size(), upToFirstZero(blob.bytes).size());
+        EXPECT_TRUE(text == upToFirstZero(blob.bytes)) << "the bytes differ";
+        EXPECT_EQ(query->convertedText, "left alone") << "the getter kept a copy";
+        EXPECT_EQ(calls(ClientCall::OpenBlob), 1);
+        EXPECT_EQ(calls(ClientCall::GetSegment), reads);
+        EXPECT_EQ(calls(ClientCall::CloseBlob), 1);
+        EXPECT_EQ(calls(ClientCall::CancelBlob), 0);
+        EXPECT_EQ(status()[1], 0) << fbtest::statusText(status());
+    }
+    // text() hands out every byte, zero bytes included, and keeps none.
+    {
+        query->convertedText = "left alone";
+        const CallDeltas calls;
+        const std::optional<std::string> text = query->text(0);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(text->size(), blob.bytes.size());
+        EXPECT_TRUE(*text == blob.bytes) << "the bytes differ";
+        EXPECT_EQ(query->convertedText, "left alone");
         EXPECT_EQ(calls(ClientCall::GetSegment), reads);
     }
+    // rawValue keeps every byte in the conversion storage.
+    const CallDeltas calls;
+    const auto* value = static_cast<const char*>(query->rawValue(&query->sqlda->sqlvar[0]));
+    EXPECT_EQ(value, query->convertedText.c_str());
+    EXPECT_EQ(query->convertedText.size(), blob.bytes.size());
+    EXPECT_TRUE(query->convertedText == blob.bytes) << "the bytes differ";
+    EXPECT_EQ(calls(ClientCall::GetSegment), reads);
+    EXPECT_FALSE(query->fetch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blobs, LargeBlobRow, ::testing::ValuesIn(largeBlobs()), fbtest::RowName{});
+
+TEST_F(LargeBlobRows, EachFetchedRowGivesItsOwnBytes)
+{
+    // Larger, smaller, then between: nothing of an earlier row's bytes stays
+    // in what text() and rawValue give for the next.
+    const std::string blobs[] = {pattern(5 * chunk * 8 + chunk / 2), pattern(chunk + 1),
+                                 withZeros(2 * chunk + 5, {2 * chunk + 4})};
+    ASSERT_TRUE(exec("create table BIG (K integer, B blob sub_type binary)"));
+    for (std::size_t k = 0; k < std::size(blobs); ++k) {
+        ASSERT_TRUE(insertBlobSegments("insert into BIG values (" + std::to_string(k) + ", ?)",
+                                       storedSegments(blobs[k])));
+    }
+    ASSERT_FALSE(query->execute("select B from BIG order by K")) << fbtest::statusText(status());
+    for (std::size_t k = 0; k < std::size(blobs); ++k) {
+        SCOPED_TRACE("row " + std::to_string(k));
+        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
+        const std::optional<std::string> text = query->text(0);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(text->size(), blobs[k].size());
+        EXPECT_TRUE(*text == blobs[k]) << "the bytes differ";
+        (void)query->rawValue(&query->sqlda->sqlvar[0]);
+        EXPECT_EQ(query->convertedText.size(), blobs[k].size());
+        EXPECT_TRUE(query->convertedText == blobs[k]) << "the bytes differ";
+    }
+    EXPECT_FALSE(query->fetch());
 }
 
 // ---------------------------------------------------------------------------
@@ -167,24 +195,31 @@ std::string joined(const std::vector<Segment>& script, std::size_t entries)
     return text;
 }
 
-TEST_F(LargeBlobRows, ReadsOfOddSizesCrossEveryChunkBoundary)
+class LargeBlobReadSize : public LargeBlobRows,
+                          public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(LargeBlobReadSize, ReadsOfOddSizesCrossEveryChunkBoundary)
 {
+    const std::size_t size = GetParam();
     ASSERT_TRUE(exec({"create table ONE (B blob sub_type text)", "insert into ONE values ('')"}));
     selectRow("select B from ONE");
-    // 79-byte reads meet the 64 KiB boundaries at a different offset each time.
-    for (const std::size_t size : {std::size_t{79}, std::size_t{80}, std::size_t{1}}) {
-        SCOPED_TRACE("reads of " + std::to_string(size) + " bytes");
-        const std::size_t count = (size == 1 ? chunk + 3 : 3 * chunk / size + 5);
-        const std::vector<Segment> script = reads(count, size);
-        faults::scriptSegments(script, true);
-        const CallDeltas calls;
-        const std::string text = query->getBlob(0);
-        EXPECT_TRUE(text == joined(script, script.size())) << "the bytes differ";
-        EXPECT_EQ(calls(ClientCall::GetSegment), static_cast<int>(count) + 1);
-        EXPECT_EQ(faults::scriptedSegmentsLeft(), 0u);
-        EXPECT_EQ(status()[1], 0);
-    }
+    const std::size_t count = (size == 1 ? chunk + 3 : 3 * chunk / size + 5);
+    const std::vector<Segment> script = reads(count, size);
+    faults::scriptSegments(script, true);
+    const CallDeltas calls;
+    const std::string text = query->getBlob(0);
+    EXPECT_TRUE(text == joined(script, script.size())) << "the bytes differ";
+    EXPECT_EQ(calls(ClientCall::GetSegment), static_cast<int>(count) + 1);
+    EXPECT_EQ(faults::scriptedSegmentsLeft(), 0u);
+    EXPECT_EQ(status()[1], 0);
 }
+
+// 79-byte reads meet the 64 KiB boundaries at a different offset each time.
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeBlobReadSize,
+                         ::testing::Values(std::size_t{79}, std::size_t{80}, std::size_t{1}),
+                         [](const auto& row) {
+                             return "Of" + std::to_string(row.param) + "Bytes";
+                         });
 
 TEST_F(LargeBlobRows, FailedReadPastTheDirectPartYieldsEverythingBeforeIt)
 {

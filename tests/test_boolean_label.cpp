@@ -4,6 +4,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "query_operations.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -49,56 +51,87 @@ protected:
     }
 };
 
-TEST_F(BooleanRows, NumericColumnsAreTrueWhenNotZero)
+// A row of NUMS and what getBoolean gives for each of its columns S ... D.
+struct NumericRow {
+    const char* name;
+    int key;
+    bool expected[7];
+};
+
+void PrintTo(const NumericRow& row, std::ostream* out) { *out << row.name; }
+
+class BooleanOfNumbers : public BooleanRows, public ::testing::WithParamInterface<NumericRow> {};
+
+TEST_P(BooleanOfNumbers, NumericColumnsAreTrueWhenNotZero)
 {
-    ASSERT_FALSE(query->execute("select S, I, B, N92, N184, F, D from NUMS order by K"))
-        << fbtest::statusText(status());
-    // -0e0 is zero; a NULL is false.
-    const bool expected[][7] = {
-        {false, false, false, false, false, false, false},
-        {true, true, true, true, true, true, true},
-        {true, true, true, true, true, true, false},
-        {false, false, false, false, false, false, false},
-    };
-    for (const auto& row : expected) {
-        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
-        for (int i = 0; i < 7; ++i) {
-            query->lastLength = -3;
-            EXPECT_EQ(query->getBoolean(i), row[i])
-                << query->columnName(i) << " = " << query->text(i).value_or("NULL");
-            EXPECT_EQ(query->lastLength, -3) << "getBoolean set lastLength";
-        }
+    const NumericRow& row = GetParam();
+    selectRow("select S, I, B, N92, N184, F, D from NUMS where K = " + std::to_string(row.key));
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(query->columnName(i));
+        query->lastLength = -3;
+        EXPECT_EQ(query->getBoolean(i), row.expected[i])
+            << query->columnName(i) << " = " << query->text(i).value_or("NULL");
+        EXPECT_EQ(query->lastLength, -3) << "getBoolean set lastLength";
     }
+    EXPECT_FALSE(query->fetch());
 }
+
+// -0e0 is zero; a NULL is false.
+const NumericRow numericRows[] = {
+    {"Zeros", 1, {false, false, false, false, false, false, false}},
+    {"NonZeroValues", 2, {true, true, true, true, true, true, true}},
+    {"ExtremesAndMinusZero", 3, {true, true, true, true, true, true, false}},
+    {"Nulls", 4, {false, false, false, false, false, false, false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BooleanOfNumbers, ::testing::ValuesIn(numericRows),
+                         fbtest::RowName{});
 
 TEST_F(BooleanRows, OtherKindsAreFalseWithoutReadingABlob)
 {
     selectRow("select C, V, DT, TM, TS, BL from OTHERS");
     for (int i = 0; i < query->columnCount(); ++i) {
+        SCOPED_TRACE(query->columnName(i));
         const CallDeltas calls;
-        EXPECT_FALSE(query->getBoolean(i)) << query->columnName(i);
+        EXPECT_FALSE(query->getBoolean(i));
         EXPECT_EQ(calls(ClientCall::OpenBlob), 0);
     }
 }
 
-TEST_F(BooleanRows, BooleanColumnsGiveTheirValueAndText)
+// A row of BOOLS, what getBoolean gives for it and its text.
+struct BooleanRow {
+    const char* name;
+    int key;
+    bool value;
+    const char* text;  // null: NULL
+};
+
+void PrintTo(const BooleanRow& row, std::ostream* out) { *out << row.name; }
+
+class BooleanOfBooleans : public BooleanRows, public ::testing::WithParamInterface<BooleanRow> {};
+
+TEST_P(BooleanOfBooleans, BooleanColumnsGiveTheirValueAndText)
 {
-    ASSERT_FALSE(query->execute("select B from BOOLS order by K")) << fbtest::statusText(status());
-    const struct {
-        bool value;
-        const char* text;  // null: NULL
-    } rows[] = {{true, "true"}, {false, "false"}, {false, nullptr}};
-    for (const auto& row : rows) {
-        ASSERT_TRUE(query->fetch()) << fbtest::statusText(status());
-        EXPECT_EQ(query->getBoolean(0), row.value);
-        EXPECT_EQ(query->isNull(0), row.text == nullptr);
-        if (row.text == nullptr) {
-            EXPECT_FALSE(query->text(0).has_value());
-        } else {
-            EXPECT_EQ(query->text(0), row.text);
-        }
+    const BooleanRow& row = GetParam();
+    selectRow("select B from BOOLS where K = " + std::to_string(row.key));
+    EXPECT_EQ(query->getBoolean(0), row.value);
+    EXPECT_EQ(query->isNull(0), row.text == nullptr);
+    if (row.text == nullptr) {
+        EXPECT_FALSE(query->text(0).has_value());
+    } else {
+        EXPECT_EQ(query->text(0), row.text);
     }
+    EXPECT_FALSE(query->fetch());
 }
+
+const BooleanRow booleanRows[] = {
+    {"True", 1, true, "true"},
+    {"False", 2, false, "false"},
+    {"Null", 3, false, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BooleanOfBooleans, ::testing::ValuesIn(booleanRows),
+                         fbtest::RowName{});
 
 TEST_F(BooleanRows, SelectedTruthValuesAndWhatTheOtherCallsMakeOfThem)
 {
@@ -178,6 +211,7 @@ TEST_F(Labels, AliasWhereThereIsOneAndTheNameOtherwise)
     };
     ASSERT_EQ(query->columnCount(), 6);
     for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("column " + std::to_string(i));
         EXPECT_EQ(query->columnLabel(i), columns[i].label);
         EXPECT_EQ(query->columnName(i), columns[i].name);
     }

@@ -6,6 +6,7 @@
 #include "committed_scalar.h"
 #include "database_fixtures.h"
 #include "parameter_block.h"
+#include "row_names.h"
 #include "scratch_database.h"
 #include "test_target.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,118 +62,184 @@ void expectRefusedWithoutAttaching(const Database& db)
 
 class CharacterSetConnect : public fbtest::DatabaseTest {};
 
-TEST_F(CharacterSetConnect, BlockIsConnectsWithTheCharacterSetAfterIt)
+// A connection character set given to connect().
+struct CharacterSet {
+    const char* name;
+    std::string characterSet;
+};
+
+void PrintTo(const CharacterSet& c, std::ostream* out) { *out << c.name; }
+
+// The names the engine knows, spelled as a program may spell them.
+// clang-format off
+const CharacterSet knownCharacterSets[] = {
+    {"Utf8", "UTF8"},
+    {"Win1252", "WIN1252"},
+    {"Iso8859_1", "ISO8859_1"},
+    {"None", "NONE"},
+    {"LowerCaseUtf8", "utf8"},
+};
+// clang-format on
+
+class CharacterSetBlock : public CharacterSetConnect,
+                          public ::testing::WithParamInterface<CharacterSet> {};
+
+TEST_P(CharacterSetBlock, IsTheThreeArgumentBlockWithTheCharacterSetAfterIt)
 {
-    const std::string names[]
-        = {"UTF8", "WIN1252", "ISO8859_1", "NONE", "utf8", std::string(maxCharacterSetLength, 'X')};
-    faults::reset();
+    const std::string& name = GetParam().characterSet;
     Database plain{};
     (void)plain.connect(user().c_str(), password().c_str(), path().c_str());
     const std::vector<unsigned char> plainBlock = faults::lastDpb();
     disconnectIfAttached(plain);
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        faults::reset();
-        Database db{};
-        (void)db.connect(user().c_str(), password().c_str(), path().c_str(), name.c_str());
-        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
-        const std::vector<unsigned char> block = faults::lastDpb();
-        EXPECT_EQ(block, expectedDpb(user(), password(), name));
-        ASSERT_GT(block.size(), plainBlock.size());
-        EXPECT_TRUE(std::equal(plainBlock.begin(), plainBlock.end(), block.begin()))
-            << "the three-argument block is not where it starts";
-        disconnectIfAttached(db);
-    }
-}
-
-TEST_F(CharacterSetConnect, KnownNamesAttach)
-{
-    for (const char* name : {"UTF8", "WIN1252", "ISO8859_1", "NONE", "utf8"}) {
-        SCOPED_TRACE(name);
-        Database db{};
-        EXPECT_FALSE(db.connect(user().c_str(), password().c_str(), path().c_str(), name))
-            << db.errorText();
-        EXPECT_NE(db.dbHandle, 0u);
-        disconnectIfAttached(db);
-    }
-}
-
-TEST_F(CharacterSetConnect, NamesTheServerRefusesFailWithTheClientsError)
-{
-    const struct {
-        std::string name;
-        std::string reason;
-    } cases[] = {
-        {"NOSUCH", "CHARACTER SET NOSUCH is not defined"},
-        {std::string(31, 'Q'), "CHARACTER SET " + std::string(31, 'Q') + " is not defined"},
-        {"OCTETS", "CHARACTER SET OCTETS cannot be used as a attachment character set"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        Database db{};
-        EXPECT_TRUE(db.connect(user().c_str(), password().c_str(), path().c_str(), c.name.c_str()));
-        EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1) << "the client was not asked";
-        EXPECT_EQ(db.dbHandle, 0u);
-        EXPECT_EQ(db.statusVector[1], isc_bad_dpb_content);
-        EXPECT_NE(db.statusVector[3], 0) << "no second code: the library's refusal";
-        EXPECT_EQ(db.errorText(), "bad parameters on attach or create database\n" + c.reason);
-        EXPECT_EQ(db.sqlState(), "2C000");
-    }
-}
-
-TEST_F(CharacterSetConnect, LongOrAbsentTextAttachesNothing)
-{
-    const struct {
-        const char* name;
-        std::string user;
-        std::string password;
-        std::string path;
-        std::optional<std::string> characterSet;
-    } cases[] = {
-        {"32-character name", user(), password(), path(), std::string(32, 'U')},
-        {"4000-character name", user(), password(), path(), std::string(4000, 'U')},
-        {"no name", user(), password(), path(), std::nullopt},
-        {"32-character user", std::string(32, 'U'), password(), path(), "UTF8"},
-        {"32-character password", user(), std::string(32, 'p'), path(), "UTF8"},
-        {"128-character path", user(), password(), std::string(128, 'd'), "UTF8"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        Database db{};
-        EXPECT_TRUE(db.connect(c.user.c_str(), c.password.c_str(), c.path.c_str(),
-                               c.characterSet ? c.characterSet->c_str() : nullptr));
-        expectRefusedWithoutAttaching(db);
-    }
-}
-
-TEST_F(CharacterSetConnect, BlocksAreReleased)
-{
-    const struct {
-        const char* name;
-        const char* characterSet;
-        bool attachFault;
-    } cases[] = {
-        {"attached", "UTF8", false},
-        {"engine refused the name", "NOSUCH", false},
-        {"attach failed at the client", "UTF8", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        faults::reset();
-        if (c.attachFault) {
-            faults::failCall(ClientCall::AttachDatabase, isc_network_error);
-        }
-        Database db{};
-        (void)db.connect(user().c_str(), password().c_str(), path().c_str(), c.characterSet);
-        EXPECT_EQ(faults::calls(ClientCall::Malloc), faults::calls(ClientCall::FreeMemory))
-            << "blocks malloc'd by connect() and not freed";
-        ASSERT_NE(faults::lastDpbAddress(), nullptr);
-        EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 1);
-        disconnectIfAttached(db);
-    }
     faults::reset();
+    Database db{};
+    (void)db.connect(user().c_str(), password().c_str(), path().c_str(), name.c_str());
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
+    const std::vector<unsigned char> block = faults::lastDpb();
+    EXPECT_EQ(block, expectedDpb(user(), password(), name));
+    ASSERT_GT(block.size(), plainBlock.size());
+    EXPECT_TRUE(std::equal(plainBlock.begin(), plainBlock.end(), block.begin()))
+        << "the three-argument block is not where it starts";
+    disconnectIfAttached(db);
+}
+
+INSTANTIATE_TEST_SUITE_P(Known, CharacterSetBlock, ::testing::ValuesIn(knownCharacterSets),
+                         fbtest::RowName{});
+INSTANTIATE_TEST_SUITE_P(Longest, CharacterSetBlock,
+                         ::testing::Values(CharacterSet{"OfTheLongestLength",
+                                                        std::string(maxCharacterSetLength, 'X')}),
+                         fbtest::RowName{});
+
+class CharacterSetAttach : public CharacterSetConnect,
+                           public ::testing::WithParamInterface<CharacterSet> {};
+
+TEST_P(CharacterSetAttach, KnownNamesAttach)
+{
+    Database db{};
+    EXPECT_FALSE(db.connect(user().c_str(), password().c_str(), path().c_str(),
+                            GetParam().characterSet.c_str()))
+        << db.errorText();
+    EXPECT_NE(db.dbHandle, 0u);
+    disconnectIfAttached(db);
+}
+
+INSTANTIATE_TEST_SUITE_P(Known, CharacterSetAttach, ::testing::ValuesIn(knownCharacterSets),
+                         fbtest::RowName{});
+
+// A name the engine refuses, and the reason its error gives after the client's.
+struct RefusedName {
+    const char* name;
+    std::string characterSet;
+    std::string reason;
+};
+
+void PrintTo(const RefusedName& c, std::ostream* out) { *out << c.name; }
+
+class CharacterSetRefused : public CharacterSetConnect,
+                            public ::testing::WithParamInterface<RefusedName> {};
+
+TEST_P(CharacterSetRefused, NamesTheServerRefusesFailWithTheClientsError)
+{
+    const RefusedName& c = GetParam();
+    Database db{};
+    EXPECT_TRUE(
+        db.connect(user().c_str(), password().c_str(), path().c_str(), c.characterSet.c_str()));
+    EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1) << "the client was not asked";
+    EXPECT_EQ(db.dbHandle, 0u);
+    EXPECT_EQ(db.statusVector[1], isc_bad_dpb_content);
+    EXPECT_NE(db.statusVector[3], 0) << "no second code: the library's refusal";
+    EXPECT_EQ(db.errorText(), "bad parameters on attach or create database\n" + c.reason);
+    EXPECT_EQ(db.sqlState(), "2C000");
+}
+
+const RefusedName refusedNames[] = {
+    {"NoSuch", "NOSUCH", "CHARACTER SET NOSUCH is not defined"},
+    {"Undefined31Characters", std::string(31, 'Q'),
+     "CHARACTER SET " + std::string(31, 'Q') + " is not defined"},
+    {"Octets", "OCTETS", "CHARACTER SET OCTETS cannot be used as a attachment character set"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, CharacterSetRefused, ::testing::ValuesIn(refusedNames),
+                         fbtest::RowName{});
+
+// Lengths of user, password and path of one connect(), 0 standing for the
+// test's own, and the character set, none for a null pointer.
+struct RefusedText {
+    const char* name;
+    std::size_t userLength;
+    std::size_t passwordLength;
+    std::size_t pathLength;
+    std::optional<std::string> characterSet;
+};
+
+void PrintTo(const RefusedText& c, std::ostream* out) { *out << c.name; }
+
+class CharacterSetRefusedText : public CharacterSetConnect,
+                                public ::testing::WithParamInterface<RefusedText> {};
+
+TEST_P(CharacterSetRefusedText, LongOrAbsentTextAttachesNothing)
+{
+    const RefusedText& c = GetParam();
+    const std::string caseUser = c.userLength > 0 ? std::string(c.userLength, 'U') : user();
+    const std::string casePassword
+        = c.passwordLength > 0 ? std::string(c.passwordLength, 'p') : password();
+    const std::string casePath = c.pathLength > 0 ? std::string(c.pathLength, 'd') : path();
+    Database db{};
+    EXPECT_TRUE(db.connect(caseUser.c_str(), casePassword.c_str(), casePath.c_str(),
+                           c.characterSet ? c.characterSet->c_str() : nullptr));
+    expectRefusedWithoutAttaching(db);
+}
+
+const RefusedText refusedTexts[] = {
+    {"Name32Characters", 0, 0, 0, std::string(32, 'U')},
+    {"Name4000Characters", 0, 0, 0, std::string(4000, 'U')},
+    {"NoName", 0, 0, 0, std::nullopt},
+    {"User32Characters", 32, 0, 0, "UTF8"},
+    {"Password32Characters", 0, 32, 0, "UTF8"},
+    {"Path128Characters", 0, 0, 128, "UTF8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, CharacterSetRefusedText, ::testing::ValuesIn(refusedTexts),
+                         fbtest::RowName{});
+
+// One connect() with a character set, and whether the attach fails at the client.
+struct ReleasedBlock {
+    const char* name;
+    const char* characterSet;
+    bool attachFault;
+};
+
+void PrintTo(const ReleasedBlock& c, std::ostream* out) { *out << c.name; }
+
+class CharacterSetReleased : public CharacterSetConnect,
+                             public ::testing::WithParamInterface<ReleasedBlock> {};
+
+TEST_P(CharacterSetReleased, BlocksAreReleased)
+{
+    const ReleasedBlock& c = GetParam();
+    if (c.attachFault) {
+        faults::failCall(ClientCall::AttachDatabase, isc_network_error);
+    }
+    Database db{};
+    (void)db.connect(user().c_str(), password().c_str(), path().c_str(), c.characterSet);
+    EXPECT_EQ(faults::calls(ClientCall::Malloc), faults::calls(ClientCall::FreeMemory))
+        << "blocks malloc'd by connect() and not freed";
+    ASSERT_NE(faults::lastDpbAddress(), nullptr);
+    EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 1);
+    disconnectIfAttached(db);
+}
+
+const ReleasedBlock releasedBlocks[] = {
+    {"Attached", "UTF8", false},
+    {"EngineRefusedTheName", "NOSUCH", false},
+    {"AttachFailedAtTheClient", "UTF8", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Connects, CharacterSetReleased, ::testing::ValuesIn(releasedBlocks),
+                         fbtest::RowName{});
+
+TEST_F(CharacterSetConnect, BlockThatCannotBeAllocatedAttachesNothing)
+{
     faults::failCall(ClientCall::Malloc, 0);
     Database db{};
     EXPECT_TRUE(db.connect(user().c_str(), password().c_str(), path().c_str(), "UTF8"));

@@ -5,6 +5,7 @@
 #include "attachment.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "row_names.h"
 #include "test_target.h"
 
 #include "connection/database.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -76,34 +78,44 @@ TEST_F(ErrorTexts, FailedAttachNamesTheFile)
     EXPECT_EQ(texts.state, "08001");
 }
 
-TEST_F(ErrorTexts, StatementsTheServerRefuses)
+// A statement the server refuses, and the texts of its failure.
+struct RefusedStatement {
+    const char* name;
+    const char* sql;
+    const char* error;
+    const char* state;
+};
+
+void PrintTo(const RefusedStatement& c, std::ostream* out) { *out << c.name; }
+
+class ErrorTextsOfStatement : public ErrorTexts,
+                              public ::testing::WithParamInterface<RefusedStatement> {};
+
+TEST_P(ErrorTextsOfStatement, StatementsTheServerRefuses)
 {
-    const struct {
-        const char* sql;
-        const char* error;
-        const char* state;
-    } cases[] = {
-        {"selec 1 from rdb$database",
-         "Dynamic SQL Error\nSQL error code = -104\nToken unknown - line 1, column 1\nselec",
-         "42000"},
-        {"select * from NO_SUCH_TABLE",
-         "Dynamic SQL Error\nSQL error code = -204\nTable unknown\nNO_SUCH_TABLE\n"
-         "At line 1, column 15",
-         "42S02"},
-        {"insert into T values (1, 'again', 1)",
-         "violation of PRIMARY or UNIQUE KEY constraint \"INTEG_2\" on table \"T\"\n"
-         "Problematic key value is (\"ID\" = 1)",
-         "23000"},
-    };
+    const RefusedStatement& c = GetParam();
     Query& query = session.bind();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sql);
-        ASSERT_TRUE(query.execute(c.sql));
-        const Texts texts = textsOf(session.database());
-        EXPECT_EQ(texts.error, c.error);
-        EXPECT_EQ(texts.state, c.state);
-    }
+    ASSERT_TRUE(query.execute(c.sql));
+    const Texts texts = textsOf(session.database());
+    EXPECT_EQ(texts.error, c.error);
+    EXPECT_EQ(texts.state, c.state);
 }
+
+const RefusedStatement refusedStatements[] = {
+    {"SyntaxError", "selec 1 from rdb$database",
+     "Dynamic SQL Error\nSQL error code = -104\nToken unknown - line 1, column 1\nselec", "42000"},
+    {"MissingTable", "select * from NO_SUCH_TABLE",
+     "Dynamic SQL Error\nSQL error code = -204\nTable unknown\nNO_SUCH_TABLE\n"
+     "At line 1, column 15",
+     "42S02"},
+    {"KeyViolation", "insert into T values (1, 'again', 1)",
+     "violation of PRIMARY or UNIQUE KEY constraint \"INTEG_2\" on table \"T\"\n"
+     "Problematic key value is (\"ID\" = 1)",
+     "23000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, ErrorTextsOfStatement, ::testing::ValuesIn(refusedStatements),
+                         fbtest::RowName{});
 
 TEST_F(ErrorTexts, UpdateConflictBetweenTwoAttachments)
 {

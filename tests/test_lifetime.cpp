@@ -8,6 +8,7 @@
 #include "database_construction.h"
 #include "database_fixtures.h"
 #include "environment.h"
+#include "row_names.h"
 #include "test_target.h"
 
 #include "connection/database.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,11 +134,12 @@ TEST_F(Lifetime, TwoThousandQueriesLeaveNoTransactionOrStatementAndDisconnectSuc
         Query q{};
         ASSERT_FALSE(q.init(db.statusVector, db));
         for (const char* table : {"MON$TRANSACTIONS", "MON$STATEMENTS"}) {
+            SCOPED_TRACE(table);
             ASSERT_FALSE(q.execute(std::string("SELECT COUNT(*) FROM ") + table
                                    + " WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
                 << statusText(db.statusVector);
             ASSERT_TRUE(q.fetch()) << statusText(db.statusVector);
-            EXPECT_EQ(q.getInt64(0), 1) << table;
+            EXPECT_EQ(q.getInt64(0), 1);
         }
     }
 
@@ -232,60 +235,72 @@ long long bothDuringUnwinding(Lifetime& test, int key)
     return id;
 }
 
-TEST_F(Lifetime, EveryOrderOfDestructionEndsCleanly)
+void PrintTo(const Order& order, std::ostream* out) { *out << order.name; }
+
+class LifetimeOrder : public Lifetime, public ::testing::WithParamInterface<Order> {};
+
+TEST_P(LifetimeOrder, OfDestructionEndsCleanly)
 {
-    const Order orders[] = {
-        {"query destroyed before its database", queryBeforeDatabase, true},
-        {"query destroyed after its database", queryAfterDatabase, false},
-        {"query destroyed after a refused disconnect", queryAfterRefusedDisconnect, false},
-        {"query destroyed after a disconnect that succeeded", queryAfterDisconnect, true},
-        {"query and database destroyed while an exception unwinds", bothDuringUnwinding, true},
-    };
-    int key = 100;
-    for (const Order& order : orders) {
-        SCOPED_TRACE(order.name);
-        ++key;
-        const long long attachment = order.run(*this, key);
-        ASSERT_NE(attachment, 0);
-        EXPECT_EQ(rowsWithId(key), order.workKept ? 1 : 0);
-        EXPECT_EQ(monitored("MON$ATTACHMENTS", attachment), 0) << "the attachment was left";
-    }
+    const Order& order = GetParam();
+    constexpr int key = 101;
+    const long long attachment = order.run(*this, key);
+    ASSERT_NE(attachment, 0);
+    EXPECT_EQ(rowsWithId(key), order.workKept ? 1 : 0);
+    EXPECT_EQ(monitored("MON$ATTACHMENTS", attachment), 0) << "the attachment was left";
 }
 
-TEST_F(Lifetime, ObjectsThatNeverHeldAHandleMakeNoClientCallWhenDestroyed)
+const Order orders[] = {
+    {"QueryDestroyedBeforeItsDatabase", queryBeforeDatabase, true},
+    {"QueryDestroyedAfterItsDatabase", queryAfterDatabase, false},
+    {"QueryDestroyedAfterARefusedDisconnect", queryAfterRefusedDisconnect, false},
+    {"QueryDestroyedAfterADisconnectThatSucceeded", queryAfterDisconnect, true},
+    {"BothDestroyedWhileAnExceptionUnwinds", bothDuringUnwinding, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, LifetimeOrder, ::testing::ValuesIn(orders), RowName{});
+
+// An object that never got a handle: the call that fails, and whether the
+// Database attached before it.
+struct NeverHeld {
+    const char* name;
+    bool attach;
+    ClientCall fault;
+};
+
+void PrintTo(const NeverHeld& c, std::ostream* out) { *out << c.name; }
+
+class LifetimeNeverHeld : public Lifetime, public ::testing::WithParamInterface<NeverHeld> {};
+
+TEST_P(LifetimeNeverHeld, ObjectsThatNeverHeldAHandleMakeNoClientCallWhenDestroyed)
 {
-    struct Case {
-        const char* name;
-        bool attach;
-        ClientCall fault;
-    };
-    const Case cases[] = {
-        {"after a failed connect", false, ClientCall::AttachDatabase},
-        {"after a failed init", true, ClientCall::AllocateStatement},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto db = std::make_unique<Database>();
-        auto q = std::make_unique<Query>();
-        faults::failCall(c.fault, isc_network_error);
-        const bool connectFailed = db->connect(user().c_str(), password().c_str(), path().c_str());
-        EXPECT_EQ(connectFailed, !c.attach) << statusText(db->statusVector);
-        EXPECT_TRUE(q->init(db->statusVector, *db));
-        EXPECT_EQ(faults::pendingFailures(), 0);
-        {
-            const CallDeltas calls;
-            q.reset();
-            for (const ClientCall call : allClientCalls) {
-                if (call != ClientCall::FreeMemory) {
-                    EXPECT_EQ(calls(call), 0) << "the Query called " << callName(call);
-                }
+    const NeverHeld& c = GetParam();
+    auto db = std::make_unique<Database>();
+    auto q = std::make_unique<Query>();
+    faults::failCall(c.fault, isc_network_error);
+    const bool connectFailed = db->connect(user().c_str(), password().c_str(), path().c_str());
+    EXPECT_EQ(connectFailed, !c.attach) << statusText(db->statusVector);
+    EXPECT_TRUE(q->init(db->statusVector, *db));
+    EXPECT_EQ(faults::pendingFailures(), 0);
+    {
+        const CallDeltas calls;
+        q.reset();
+        for (const ClientCall call : allClientCalls) {
+            if (call != ClientCall::FreeMemory) {
+                EXPECT_EQ(calls(call), 0) << "the Query called " << callName(call);
             }
         }
-        const CallDeltas calls;
-        db.reset();
-        EXPECT_EQ(calls(ClientCall::DetachDatabase), c.attach ? 1 : 0);
     }
+    const CallDeltas calls;
+    db.reset();
+    EXPECT_EQ(calls(ClientCall::DetachDatabase), c.attach ? 1 : 0);
 }
+
+const NeverHeld neverHeld[] = {
+    {"AfterAFailedConnect", false, ClientCall::AttachDatabase},
+    {"AfterAFailedInit", true, ClientCall::AllocateStatement},
+};
+
+INSTANTIATE_TEST_SUITE_P(Objects, LifetimeNeverHeld, ::testing::ValuesIn(neverHeld), RowName{});
 
 TEST(DatabaseConstruction, ValueInitialisationZeroFillsInCxx17AndCxx20)
 {
@@ -373,40 +388,44 @@ int runProbe(const std::string& order, const std::string& path, const std::strin
 }
 
 // Each order the probe knows, and whether its work survives the exit on the
-// embedded engine and on the server.
+// embedded engine and on the server. On the embedded engine the client library
+// has shut down by the time objects constructed before the first attach are
+// destroyed: their calls fail and the engine has rolled the open transaction back.
 struct ExitOrder {
+    const char* name;
     const char* order;
     bool keptEmbedded;
     bool keptServer;
 };
 
-TEST_F(Lifetime, AProgramExitingWithACursorOpenExitsCleanly)
+void PrintTo(const ExitOrder& exit, std::ostream* out) { *out << exit.name; }
+
+class LifetimeExit : public Lifetime, public ::testing::WithParamInterface<ExitOrder> {};
+
+TEST_P(LifetimeExit, AProgramExitingWithACursorOpenExitsCleanly)
 {
-    // On the embedded engine the client library has shut down by the time
-    // objects constructed before the first attach are destroyed: their calls
-    // fail and the engine has rolled the open transaction back.
-    const ExitOrder orders[] = {
-        {"cursor-left-open", true, true},
-        {"static-objects", false, true},
-        {"function-statics", true, true},
-    };
-    int key = 200;
-    for (const ExitOrder& exit : orders) {
-        SCOPED_TRACE(exit.order);
-        ++key;
-        std::string errors;
-        const int status = runProbe(exit.order, path(), user(), password(), key, errors);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << errors;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
-        const bool kept = isServer() ? exit.keptServer : exit.keptEmbedded;
-        EXPECT_EQ(rowsWithId(key), kept ? 1 : 0);
-        EXPECT_EQ(committedScalar(database(), "SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                                              "WHERE MON$SYSTEM_FLAG = 0 "
-                                              "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
-                  0)
-            << "the probe left an attachment";
-    }
+    const ExitOrder& exit = GetParam();
+    constexpr int key = 201;
+    std::string errors;
+    const int status = runProbe(exit.order, path(), user(), password(), key, errors);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    const bool kept = isServer() ? exit.keptServer : exit.keptEmbedded;
+    EXPECT_EQ(rowsWithId(key), kept ? 1 : 0);
+    EXPECT_EQ(committedScalar(database(), "SELECT COUNT(*) FROM MON$ATTACHMENTS "
+                                          "WHERE MON$SYSTEM_FLAG = 0 "
+                                          "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+              0)
+        << "the probe left an attachment";
 }
+
+const ExitOrder exitOrders[] = {
+    {"CursorLeftOpen", "cursor-left-open", true, true},
+    {"StaticObjects", "static-objects", false, true},
+    {"FunctionStatics", "function-statics", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Exits, LifetimeExit, ::testing::ValuesIn(exitOrders), RowName{});
 
 }  // namespace
 }  // namespace fbtest

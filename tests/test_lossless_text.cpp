@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <ios>
 #include <limits>
 #include <random>
 #include <string>
@@ -152,9 +153,10 @@ TEST(ExactDecimal, WritesEveryDigitAtItsScale)
         {int64Min, 0, "-9223372036854775808"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.stored << " at scale " << c.scale);
         const std::optional<std::string> text = lossless::exactDecimal(c.stored, c.scale);
         ASSERT_TRUE(text.has_value());
-        EXPECT_EQ(*text, c.text) << c.stored << " at scale " << c.scale;
+        EXPECT_EQ(*text, c.text);
     }
 }
 
@@ -222,6 +224,7 @@ TEST(ShortestText, KnownValuesAndTheNonFiniteTexts)
         {-std::nan(""), "nan"},
     };
     for (const auto& c : doubles) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << c.value);
         EXPECT_EQ(written(c.value, lossless::shortestText<double>), c.text);
     }
     const struct {
@@ -238,6 +241,7 @@ TEST(ShortestText, KnownValuesAndTheNonFiniteTexts)
         {std::nanf(""), "nan"},
     };
     for (const auto& c : floats) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << c.value);
         EXPECT_EQ(written(c.value, lossless::shortestText<float>), c.text);
     }
 }

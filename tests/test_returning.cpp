@@ -6,6 +6,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "expect_index_rejected.h"
+#include "row_names.h"
 #include "slot.h"
 
 #include "query/query.h"
@@ -14,6 +15,7 @@
 #include <ibase.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,49 +140,71 @@ TEST_F(Returning, SelectsAndStatementsWithoutColumnsKeepTheirCalls)
 // Each statement that returns its row at execute, the row it gives and the
 // committed state another session then sees.
 struct RowCase {
+    const char* name;
     const char* sql;
     std::vector<std::string> row;  // asString of each column
     const char* check;             // a count that another session must see
     long long checked;
 };
 
-TEST_F(Returning, EachKindOfStatementDeliversItsRowAndItsWork)
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+
+class ReturningStatement : public Returning, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(ReturningStatement, DeliversItsRowAndItsWork)
 {
-    const RowCase cases[] = {
-        {"EXECUTE PROCEDURE DOUBLED(5)", {"10", "x5"}, "SELECT COUNT(*) FROM T", 3},
-        {"EXECUTE PROCEDURE DOUBLED(-21)", {"-42", "x-21"}, "SELECT COUNT(*) FROM T", 3},
-        {"EXECUTE PROCEDURE ADD_ROW(5)", {"5"}, "SELECT COUNT(*) FROM T WHERE ID = 5", 1},
-        {"INSERT INTO T (ID, NAME) VALUES (6, 'six') RETURNING ID, NAME",
-         {"6", "six"},
-         "SELECT COUNT(*) FROM T WHERE NAME = 'six'",
-         1},
-        {"UPDATE T SET NAME = 'uno' WHERE ID = 1 RETURNING OLD.NAME, NEW.NAME",
-         {"one", "uno"},
-         "SELECT COUNT(*) FROM T WHERE NAME = 'uno'",
-         1},
-        {"UPDATE OR INSERT INTO T (ID, NAME) VALUES (7, 'seven') RETURNING ID",
-         {"7"},
-         "SELECT COUNT(*) FROM T WHERE ID = 7",
-         1},
-        {"DELETE FROM T WHERE ID = 3 RETURNING ID, NAME",
-         {"3", "three"},
-         "SELECT COUNT(*) FROM T WHERE ID = 3",
-         0},
-    };
-    for (const RowCase& c : cases) {
-        SCOPED_TRACE(c.sql);
-        Query& q = session.bind();
-        executeAndFetch(q, c.sql);
-        EXPECT_EQ(committed(c.check), c.checked) << "the work was not committed at execute";
-        ASSERT_EQ(q.columnCount(), static_cast<int>(c.row.size()));
-        for (int i = 0; i < q.columnCount(); ++i) {
-            EXPECT_EQ(q.asString(i), c.row[static_cast<std::size_t>(i)]) << "column " << i;
-            EXPECT_FALSE(isNullAt(q, i)) << "column " << i;
-        }
-        EXPECT_FALSE(q.fetch());
-        EXPECT_EQ(status()[1], 0) << statusText(status());
+    const RowCase& c = GetParam();
+    Query& q = session.bind();
+    executeAndFetch(q, c.sql);
+    EXPECT_EQ(committed(c.check), c.checked) << "the work was not committed at execute";
+    ASSERT_EQ(q.columnCount(), static_cast<int>(c.row.size()));
+    for (int i = 0; i < q.columnCount(); ++i) {
+        EXPECT_EQ(q.asString(i), c.row[static_cast<std::size_t>(i)]) << "column " << i;
+        EXPECT_FALSE(isNullAt(q, i)) << "column " << i;
     }
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(status()[1], 0) << statusText(status());
 }
+
+const RowCase rowCases[] = {
+    {"ProcedureOfTwoColumns",
+     "EXECUTE PROCEDURE DOUBLED(5)",
+     {"10", "x5"},
+     "SELECT COUNT(*) FROM T",
+     3},
+    {"ProcedureOfANegativeArgument",
+     "EXECUTE PROCEDURE DOUBLED(-21)",
+     {"-42", "x-21"},
+     "SELECT COUNT(*) FROM T",
+     3},
+    {"ProcedureThatInserts",
+     "EXECUTE PROCEDURE ADD_ROW(5)",
+     {"5"},
+     "SELECT COUNT(*) FROM T WHERE ID = 5",
+     1},
+    {"InsertReturning",
+     "INSERT INTO T (ID, NAME) VALUES (6, 'six') RETURNING ID, NAME",
+     {"6", "six"},
+     "SELECT COUNT(*) FROM T WHERE NAME = 'six'",
+     1},
+    {"UpdateReturningOldAndNew",
+     "UPDATE T SET NAME = 'uno' WHERE ID = 1 RETURNING OLD.NAME, NEW.NAME",
+     {"one", "uno"},
+     "SELECT COUNT(*) FROM T WHERE NAME = 'uno'",
+     1},
+    {"UpdateOrInsertReturning",
+     "UPDATE OR INSERT INTO T (ID, NAME) VALUES (7, 'seven') RETURNING ID",
+     {"7"},
+     "SELECT COUNT(*) FROM T WHERE ID = 7",
+     1},
+    {"DeleteReturning",
+     "DELETE FROM T WHERE ID = 3 RETURNING ID, NAME",
+     {"3", "three"},
+     "SELECT COUNT(*) FROM T WHERE ID = 3",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, ReturningStatement, ::testing::ValuesIn(rowCases), RowName{});
 
 TEST_F(Returning, TheRowsBlobsAreReadableAfterTheCommit)
 {
@@ -232,35 +256,50 @@ TEST_F(Returning, TheRetainedTransactionServesTheNextSelectAndEndsWithTheNextCom
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 2);
 }
 
-TEST_F(Returning, AnUpdateMatchingNoRowDeliversARowOfNulls)
+// A statement that returns two columns and matches no row.
+struct NoMatch {
+    const char* name;
+    const char* sql;
+};
+
+void PrintTo(const NoMatch& c, std::ostream* out) { *out << c.name; }
+
+class ReturningNoMatch : public Returning, public ::testing::WithParamInterface<NoMatch> {};
+
+TEST_P(ReturningNoMatch, DeliversARowOfNulls)
 {
     Query& q = session.bind();
     // Fills the same slots with values first, so that stale bytes would show.
     executeAndFetch(q, "UPDATE T SET NAME = 'dos' WHERE ID = 2 RETURNING ID, NAME");
     EXPECT_EQ(q.getLong(0), 2);
 
-    const std::string noMatch[] = {
-        "UPDATE T SET NAME = 'none' WHERE ID = 99 RETURNING ID, NAME",
-        "DELETE FROM T WHERE ID = 99 RETURNING ID, NAME",
-        "EXECUTE PROCEDURE NOTHING",
-    };
-    for (const std::string& sql : noMatch) {
-        SCOPED_TRACE(sql);
-        executeAndFetch(q, sql);
-        ASSERT_EQ(q.columnCount(), 2);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_TRUE(isNullAt(q, i)) << "column " << i;
-        }
-        // The client zeroes a NULL column's slot: no bytes of the earlier row remain.
-        EXPECT_EQ(q.getLong(0), 0);
-        EXPECT_EQ(q.getVarchar(1), "");
-        EXPECT_FALSE(q.fetch());
-        EXPECT_EQ(status()[1], 0);
+    executeAndFetch(q, GetParam().sql);
+    ASSERT_EQ(q.columnCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(isNullAt(q, i)) << "column " << i;
     }
+    // The client zeroes a NULL column's slot: no bytes of the earlier row remain.
+    EXPECT_EQ(q.getLong(0), 0);
+    EXPECT_EQ(q.getVarchar(1), "");
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(status()[1], 0);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME = 'none'"), 0);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 3);
+}
 
-    // A matched row whose values are NULL is a row of NULLs too.
+const NoMatch noMatches[] = {
+    {"Update", "UPDATE T SET NAME = 'none' WHERE ID = 99 RETURNING ID, NAME"},
+    {"Delete", "DELETE FROM T WHERE ID = 99 RETURNING ID, NAME"},
+    {"ProcedureOfNulls", "EXECUTE PROCEDURE NOTHING"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, ReturningNoMatch, ::testing::ValuesIn(noMatches), RowName{});
+
+TEST_F(Returning, AMatchedRowWhoseValuesAreNullIsARowOfNullsToo)
+{
+    Query& q = session.bind();
+    executeAndFetch(q, "UPDATE T SET NAME = 'uno' WHERE ID = 1 RETURNING NAME");
+    EXPECT_EQ(q.getVarchar(0), "uno");
     executeAndFetch(q, "UPDATE T SET NAME = NULL WHERE ID = 1 RETURNING NAME");
     EXPECT_TRUE(isNullAt(q, 0));
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME IS NULL"), 1);
@@ -283,31 +322,37 @@ TEST_F(Returning, AnUpdateMatchingSeveralRowsFailsAtExecuteAndChangesNothing)
 
 // A client call of execute that fails: execute reports it, and no row is delivered.
 struct CallFault {
+    const char* name;
     ClientCall call;
     int executesAfter;  // statement executions the fault leaves out
 };
 
-TEST_F(Returning, AFailedCallOfExecuteDeliversNoRow)
+void PrintTo(const CallFault& fault, std::ostream* out) { *out << fault.name; }
+
+class ReturningFailedCall : public Returning, public ::testing::WithParamInterface<CallFault> {};
+
+TEST_P(ReturningFailedCall, OfExecuteDeliversNoRow)
 {
-    const CallFault faults[] = {
-        {ClientCall::SqlInfo, 1},
-        {ClientCall::Execute2, 0},
-        {ClientCall::CommitRetaining, 0},
-    };
-    for (const CallFault& fault : faults) {
-        SCOPED_TRACE(callName(fault.call));
-        Query& q = session.bind();
-        faults::failCall(fault.call, isc_network_error);
-        const CallDeltas calls;
-        EXPECT_TRUE(q.execute("EXECUTE PROCEDURE DOUBLED(3)"));
-        EXPECT_EQ(status()[1], isc_network_error);
-        EXPECT_EQ(calls(ClientCall::Execute2), 1 - fault.executesAfter);
-        expectIndexRejected(q, 0);
-        EXPECT_FALSE(q.fetch());
-        EXPECT_NE(status()[1], 0) << "a failed execute left a row to fetch";
-        EXPECT_EQ(faults::pendingFailures(), 0);
-    }
+    const CallFault& fault = GetParam();
+    Query& q = session.bind();
+    faults::failCall(fault.call, isc_network_error);
+    const CallDeltas calls;
+    EXPECT_TRUE(q.execute("EXECUTE PROCEDURE DOUBLED(3)"));
+    EXPECT_EQ(status()[1], isc_network_error);
+    EXPECT_EQ(calls(ClientCall::Execute2), 1 - fault.executesAfter);
+    expectIndexRejected(q, 0);
+    EXPECT_FALSE(q.fetch());
+    EXPECT_NE(status()[1], 0) << "a failed execute left a row to fetch";
+    EXPECT_EQ(faults::pendingFailures(), 0);
 }
+
+const CallFault callFaults[] = {
+    {"SqlInfo", ClientCall::SqlInfo, 1},
+    {"Execute2", ClientCall::Execute2, 0},
+    {"CommitRetaining", ClientCall::CommitRetaining, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, ReturningFailedCall, ::testing::ValuesIn(callFaults), RowName{});
 
 TEST_F(Returning, CloseForgetsTheDeliveredRow)
 {

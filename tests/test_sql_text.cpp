@@ -5,6 +5,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "expect_index_rejected.h"
+#include "row_names.h"
 
 #include "query/query.h"
 
@@ -12,6 +13,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,37 +123,42 @@ struct Placement {
     bool serverComparable;
 };
 
-TEST_F(SqlText, TheZeroBytesLineAndColumnAreWhereTheServerWouldPlaceAToken)
+void PrintTo(const Placement& p, std::ostream* out) { *out << p.name; }
+
+class SqlTextPlacement : public SqlText, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(SqlTextPlacement, TheZeroBytesLineAndColumnAreWhereTheServerWouldPlaceAToken)
 {
-    const Placement placements[] = {
-        {"first byte", "\0delete from T"s, 1, 1, true},
-        {"after the table name", "delete from T\0 where ID = 10"s, 1, 14, true},
-        {"second line", "select ID\nfrom T\0"s, 2, 7, true},
-        {"third line after blank ones", "delete\n\nfrom T where ID = 11 \0or 1 = 1"s, 3, 22, true},
-        {"carriage return line feed", "select ID\r\nfrom T where ID = 10 \0or 1 = 1"s, 2, 22, true},
-        {"after a two-byte character", "select 'é' from T\0"s, 1, 19, true},
-        {"first of two", "update T set NAME = 'a' \0where\0 ID = 12"s, 1, 25, true},
-        {"inside a string literal", "insert into T values (13, 'a\0b')"s, 1, 29, false},
-        {"last byte", "delete from T where ID = 10\0"s, 1, 28, true},
-    };
+    const Placement& p = GetParam();
     Query& q = session.bind();
-    for (const Placement& p : placements) {
-        SCOPED_TRACE(p.name);
-        ASSERT_TRUE(q.execute(p.sql));
-        const std::vector<ISC_STATUS> expected = tokenReport(p.line, p.column);
-        const std::vector<ISC_STATUS> refused = leadingWords(status(), expected.size());
-        EXPECT_EQ(refused, expected);
-        if (p.serverComparable) {
-            std::string tilde = p.sql;
-            tilde[tilde.find('\0')] = '~';
-            tilde.erase(std::remove(tilde.begin(), tilde.end(), '\0'), tilde.end());
-            ASSERT_TRUE(q.execute(tilde)) << tilde;
-            EXPECT_EQ(leadingWords(status(), expected.size()), refused)
-                << tilde << ": " << statusText(status());
-        }
+    ASSERT_TRUE(q.execute(p.sql));
+    const std::vector<ISC_STATUS> expected = tokenReport(p.line, p.column);
+    const std::vector<ISC_STATUS> refused = leadingWords(status(), expected.size());
+    EXPECT_EQ(refused, expected);
+    if (p.serverComparable) {
+        std::string tilde = p.sql;
+        tilde[tilde.find('\0')] = '~';
+        tilde.erase(std::remove(tilde.begin(), tilde.end(), '\0'), tilde.end());
+        ASSERT_TRUE(q.execute(tilde)) << tilde;
+        EXPECT_EQ(leadingWords(status(), expected.size()), refused)
+            << tilde << ": " << statusText(status());
     }
     expectRowsUntouched();
 }
+
+const Placement placements[] = {
+    {"FirstByte", "\0delete from T"s, 1, 1, true},
+    {"AfterTheTableName", "delete from T\0 where ID = 10"s, 1, 14, true},
+    {"SecondLine", "select ID\nfrom T\0"s, 2, 7, true},
+    {"ThirdLineAfterBlankOnes", "delete\n\nfrom T where ID = 11 \0or 1 = 1"s, 3, 22, true},
+    {"CarriageReturnLineFeed", "select ID\r\nfrom T where ID = 10 \0or 1 = 1"s, 2, 22, true},
+    {"AfterATwoByteCharacter", "select 'é' from T\0"s, 1, 19, true},
+    {"FirstOfTwo", "update T set NAME = 'a' \0where\0 ID = 12"s, 1, 25, true},
+    {"InsideAStringLiteral", "insert into T values (13, 'a\0b')"s, 1, 29, false},
+    {"LastByte", "delete from T where ID = 10\0"s, 1, 28, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Placements, SqlTextPlacement, ::testing::ValuesIn(placements), RowName{});
 
 }  // namespace
 }  // namespace fbtest
