@@ -349,7 +349,7 @@ void runParameterBinding(Session& session)
             = ((input.offsetValue >> (i % 24)) & 1) != 0 ? short{SQL_BLOB + 1} : input.sqltype;
         entry.sqllen = input.sqllen;
         entry.sqlscale = input.sqlscale;
-        entry.sqlsubtype = input.nameLength;
+        entry.sqlsubtype = input.name.length;
     }
     const std::unique_ptr<ParameterSlot[]> slots(
         new ParameterSlot[static_cast<std::size_t>(entries)]());
