@@ -75,6 +75,10 @@ printf '%s\n' "${runs[@]}" | xargs -P "$(nproc)" -I{} bash -c 'count "$@"' _ {}
 collected() {
     sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p' "$work/${1//\//_}.log"
 }
+# A run's count in millions, as a column of the tables below.
+millions() {
+    printf ' %12.1f' "$(awk -v n="$(collected "$1")" 'BEGIN { print n / 1e6 }')"
+}
 
 echo "instructions of one pass (millions); ${rows} plain rows, $((rows / 10)) blob rows"
 printf '%-22s' ""
@@ -84,7 +88,7 @@ for mode in embedded tcp; do
     for table in blob plain; do
         printf '%-22s' "$table table, $mode"
         for case in "${cases[@]}"; do
-            printf ' %12.1f' "$(awk -v n="$(collected "$case/$table/$mode")" 'BEGIN { print n / 1e6 }')"
+            millions "$case/$table/$mode"
         done
         echo
     done
@@ -97,7 +101,7 @@ echo
 for mode in embedded tcp; do
     printf '%-22s' "$mode"
     for inserter in "${inserters[@]}"; do
-        printf ' %12.1f' "$(awk -v n="$(collected "insert/$inserter/$mode")" 'BEGIN { print n / 1e6 }')"
+        millions "insert/$inserter/$mode"
     done
     echo
 done

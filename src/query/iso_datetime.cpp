@@ -1,16 +1,10 @@
 // ISO date and time text into ISC_DATE, ISC_TIME and ISC_TIMESTAMP.
 #include "query/iso_datetime.h"
 
+#include "query/lossless_text.h"
+
 namespace query_internal {
 namespace {
-
-/// The number two digits at `at` spell; -1 when one is not a digit.
-int twoDigits(std::string_view text, std::size_t at)
-{
-    const auto tens = static_cast<unsigned>(text[at] - '0');
-    const auto ones = static_cast<unsigned>(text[at + 1] - '0');
-    return tens > 9 || ones > 9 ? -1 : static_cast<int>(tens * 10 + ones);
-}
 
 /// The number the digits text[at, at + count) spell; -1 when one is not a digit.
 int digits(std::string_view text, std::size_t at, std::size_t count)
@@ -25,6 +19,9 @@ int digits(std::string_view text, std::size_t at, std::size_t count)
     }
     return number;
 }
+
+/// The number two digits at `at` spell; -1 when one is not a digit.
+int twoDigits(std::string_view text, std::size_t at) { return digits(text, at, 2); }
 
 bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -45,9 +42,6 @@ long daysFromCivil(int year, int month, int day)
     return static_cast<long>(era) * 146097 + dayOfEra - 719468;
 }
 
-/// ISC_DATE counts days from 1858-11-17.
-const long dateBase = daysFromCivil(1858, 11, 17);
-
 }  // namespace
 
 bool isoDate(std::string_view text, ISC_DATE& date)
@@ -63,7 +57,8 @@ bool isoDate(std::string_view text, ISC_DATE& date)
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) {
         return false;
     }
-    date = static_cast<ISC_DATE>(daysFromCivil(year, month, day) - dateBase);
+    // ISC_DATE counts days from 1858-11-17.
+    date = static_cast<ISC_DATE>(daysFromCivil(year, month, day) + lossless::iscDateEpoch);
     return true;
 }
 

@@ -18,8 +18,6 @@ inline constexpr std::size_t textRoom = 40;
 
 /// The day ISC_DATE counts from, 1858-11-17, as days before 1970-01-01.
 inline constexpr std::int64_t iscDateEpoch = 40587;
-/// ISC_TIME counts ten-thousandths of a second.
-inline constexpr std::uint32_t timeUnitsPerSecond = 10000;
 
 /// Writes `digits` decimal digits of value, zero-padded on the left.
 inline char* padded(std::uint32_t value, int digits, char* out)
@@ -63,8 +61,9 @@ inline char* isoDate(ISC_DATE date, char* out)
 /// HH:MM:SS.ffff; hours past 23 (not a valid time) take as many digits as they need.
 inline char* isoTime(ISC_TIME time, char* out)
 {
-    const std::uint32_t fraction = time % timeUnitsPerSecond;
-    const std::uint32_t seconds = time / timeUnitsPerSecond;
+    // ISC_TIME counts ten-thousandths of a second.
+    const std::uint32_t fraction = time % ISC_TIME_SECONDS_PRECISION;
+    const std::uint32_t seconds = time / ISC_TIME_SECONDS_PRECISION;
     const std::uint32_t hours = seconds / 3600;
     out = hours <= 99 ? padded(hours, 2, out) : std::to_chars(out, out + 10, hours).ptr;
     *out++ = ':';
