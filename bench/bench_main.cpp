@@ -17,8 +17,8 @@
 #include "soci_case.h"
 #endif
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +33,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "database_admin.h"
 #include "status_text.h"
 
-#include "connection/database.h"
-#include "query/query.h"
 #include "query_ending.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +23,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+using namespace fbquery;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <vector>
 
+using namespace fbquery;
+
 namespace bench {
 
 namespace {

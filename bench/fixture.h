@@ -3,9 +3,11 @@
 // the two benchmark tables.
 #pragma once
 
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <string>
+
+using namespace fbquery;
 
 namespace bench {
 

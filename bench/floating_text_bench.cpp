@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace fbquery;
+
 namespace {
 
 constexpr std::size_t setSize = 4096;  // a power of two: the index wraps by a mask

@@ -10,13 +10,15 @@
 #endif
 
 #include "database_admin.h"
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+
+using namespace fbquery;
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 // back.
 #pragma once
 
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <ibase.h>
 
@@ -12,6 +12,8 @@
 
 #ifdef FBQUERY_BENCH_SOCI
 #include <soci/soci.h>
+
+using namespace fbquery;
 #endif
 
 namespace bench {

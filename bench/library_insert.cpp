@@ -3,11 +3,13 @@
 #include "insert_rows.h"
 #include "status_text.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <memory>
 #include <string_view>
 #include <vector>
+
+using namespace fbquery;
 
 namespace bench {
 

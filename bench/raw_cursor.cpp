@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+using namespace fbquery;
+
 namespace bench {
 
 namespace {

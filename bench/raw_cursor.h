@@ -2,11 +2,13 @@
 // that the library's fetch and conversion are measured against.
 #pragma once
 
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace fbquery;
 
 namespace bench {
 

@@ -6,9 +6,9 @@
 // prints that Query's own footprint and the resident growth its run caused.
 //
 // Usage: fbquery-rss-probe USER PASSWORD DATABASE [--raw-demo | --query SQL]
-#include "connection/database.h"
-#include "query/query.h"
 #include "query_ending.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+using namespace fbquery;
+
 namespace bench {
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace fbquery;
+
 namespace bench {
 
 /// Compares the first 1000 rows of the table as SOCI and the raw loop read

@@ -11,7 +11,7 @@
 #include "slot.h"
 #include "status_text.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+using namespace fbquery;
 
 namespace bench {
 

@@ -1,19 +1,18 @@
-# Installs the library, its public headers (src/CMakeLists.txt lists them), a
+# Installs the library, its public headers (src/CMakeLists.txt lists them) as
+# they lie under include/, a
 # CMake package config, so that find_package(fbquery) yields fbquery::fbquery,
 # and a pkg-config file, fbquery.pc, for other build systems.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(FBQUERY_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/fbquery")
 install(TARGETS fbquery EXPORT fbqueryTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${FBQUERY_INSTALL_INCLUDEDIR})
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 get_target_property(_fbquery_headers fbquery FBQUERY_PUBLIC_HEADERS)
-get_target_property(_fbquery_source_dir fbquery SOURCE_DIR)
 foreach(_header IN LISTS _fbquery_headers)
     get_filename_component(_folder "${_header}" DIRECTORY)
-    install(FILES "${_fbquery_source_dir}/${_header}"
-            DESTINATION "${FBQUERY_INSTALL_INCLUDEDIR}/${_folder}")
+    install(FILES "${FBQUERY_INCLUDE_DIR}/${_header}"
+            DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${_folder}")
 endforeach()
 
 install(EXPORT fbqueryTargets NAMESPACE fbquery::

@@ -4,9 +4,9 @@
 // Usage: fbquery-demo [user [password [database]]]
 #include "result_listing.h"
 
-#include "connection/database.h"
 #include "platform/platform.h"
-#include "query/query.h"
+
+#include <fbquery/fbquery.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,9 @@
 #include <string>
 
 namespace {
+
+using fbquery::Database;
+using fbquery::Query;
 
 struct Settings {
     std::string user = "VESK";
@@ -67,9 +70,10 @@ int main(int argc, char** argv)
         std::fputs("\n :: error: 0\n", stdout);
     }
 
-    first->init(database.statusVector, database);
-    second->init(database.statusVector, database);
-    third->init(database.statusVector, database);
+    // A failed init leaves its Query unbound; its statements then fail and say so.
+    static_cast<void>(first->init(database.statusVector, database));
+    static_cast<void>(second->init(database.statusVector, database));
+    static_cast<void>(third->init(database.statusVector, database));
 
     runStatement(*first, "update VESK set V0='abc0'", "\n erro: 1\n");
     runStatement(*first, "select * from VESK", "\n erro: 2\n");
@@ -89,6 +93,6 @@ int main(int argc, char** argv)
     third.reset();
 
     database.disconnect();
-    platform::waitForKeyPress();
+    fbquery::platform::waitForKeyPress();
     return 0;
 }

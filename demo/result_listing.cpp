@@ -1,7 +1,7 @@
 // Prints the first row of each select, as text and through the typed getters.
 #include "result_listing.h"
 
-#include "query/query.h"
+#include <fbquery/fbquery.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <string>
 
 namespace {
+
+using fbquery::Query;
 
 const char* const textBanner
     = "\n\n::- - - - -| asString |- - - - - - - - - - - - - - - - - - -\n\n";
@@ -78,7 +80,7 @@ void printTypedRow(Query& query)
 
 }  // namespace
 
-void printResultListing(Query& first, Query& second, Query& third)
+void printResultListing(fbquery::Query& first, fbquery::Query& second, fbquery::Query& third)
 {
     printTextRow(first);
     printTextRow(second);

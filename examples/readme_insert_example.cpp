@@ -1,17 +1,16 @@
 // The README's second example: insert rows with parameters in one transaction.
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/fbquery.h>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     const char* path = argc > 1 ? argv[1] : "sample/vesk.fdb";
-    Database db{};
+    fbquery::Database db{};
     if (db.connect("VESK", "", path)) {
         return 1;
     }
-    Query insert{};
+    fbquery::Query insert{};
     if (insert.init(db.statusVector, db) || insert.begin()) {
         return 1;
     }

@@ -1,7 +1,6 @@
 // The README's second example: a nullable column read with text(), and the
 // client's own words for whatever fails.
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/fbquery.h>
 
 #include <cstdio>
 #include <optional>
@@ -10,12 +9,12 @@
 int main(int argc, char** argv)
 {
     const char* path = argc > 1 ? argv[1] : "sample/vesk.fdb";
-    Database db{};
+    fbquery::Database db{};
     if (db.connect("VESK", "", path, "UTF8")) {
         std::printf("cannot attach: %s\n", db.errorText().c_str());
         return 1;
     }
-    Query query{};
+    fbquery::Query query{};
     // V2 is -5 in the sample row, so the second column is NULL there.
     if (query.init(db.statusVector, db)
         || query.execute("select V5, nullif(V2, -5) as V2 from VESK")) {

@@ -8,7 +8,9 @@
 
 #include "input.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
+
+using namespace fbquery;
 
 namespace fuzz {
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+using namespace fbquery;
+
 namespace fuzz {
 namespace {
 

@@ -10,13 +10,15 @@
 #include "input.h"
 
 #include "column_kinds.h"
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <ibase.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+using namespace fbquery;
 
 namespace fuzz {
 

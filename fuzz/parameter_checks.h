@@ -11,6 +11,8 @@
 
 #include "session.h"
 
+using namespace fbquery;
+
 namespace fuzz {
 
 /// Binds and writes the blobs, along the input's descriptor and blob answers.

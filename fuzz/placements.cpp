@@ -9,11 +9,13 @@
 #include "snapshot.h"
 #include "value_checks.h"
 
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+using namespace fbquery;
 
 namespace fuzz {
 namespace {

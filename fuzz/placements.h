@@ -16,6 +16,8 @@
 
 #include "session.h"
 
+using namespace fbquery;
+
 namespace fuzz {
 
 /// Placements 1 and 2: a slot of the input's, read through a statement that

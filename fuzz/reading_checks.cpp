@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace fbquery;
+
 namespace fuzz {
 namespace {
 

@@ -7,7 +7,9 @@
 
 #include "session.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
+
+using namespace fbquery;
 
 namespace fuzz {
 

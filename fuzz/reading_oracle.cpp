@@ -14,6 +14,8 @@
 #include <ctime>
 #include <optional>
 
+using namespace fbquery;
+
 namespace fuzz {
 namespace {
 

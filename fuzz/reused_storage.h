@@ -5,9 +5,11 @@
  */
 #pragma once
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <new>
+
+using namespace fbquery;
 
 namespace fuzz {
 

@@ -12,13 +12,15 @@
 
 #include "input.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <ibase.h>
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fuzz {
 

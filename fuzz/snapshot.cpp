@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace fbquery;
+
 namespace fuzz {
 namespace {
 

@@ -5,11 +5,13 @@
  */
 #pragma once
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fuzz {
 

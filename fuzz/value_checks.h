@@ -9,9 +9,11 @@
 #include "session.h"
 #include "snapshot.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <cstddef>
+
+using namespace fbquery;
 
 namespace fuzz {
 

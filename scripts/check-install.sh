@@ -35,7 +35,7 @@ headers=$prefix/include/fbquery
 mapfile -t installed < <(cd "$headers" && find . -name '*.h' -printf '%P\n' | sort)
 ((${#installed[@]} > 0)) || fail "no header installed in $headers"
 for header in "${installed[@]}"; do
-    printf '#include "%s"\n' "$header" |
+    printf '#include <fbquery/%s>\n' "$header" |
         c++ -std=c++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags fbquery) -x c++ - ||
         fail "the installed $header does not compile on its own"
 done

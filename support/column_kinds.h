@@ -9,9 +9,11 @@
  */
 #pragma once
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <ibase.h>
+
+using namespace fbquery;
 
 namespace support {
 

@@ -1,6 +1,8 @@
 // The statement and transaction a Query leaves open.
 #include "query_ending.h"
 
+using namespace fbquery;
+
 namespace support {
 
 bool endQuery(Query& query, TransactionEnd end)

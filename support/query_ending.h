@@ -9,7 +9,9 @@
  */
 #pragma once
 
-#include "query/query.h"
+#include <fbquery/query.h>
+
+using namespace fbquery;
 
 namespace support {
 

@@ -1,6 +1,8 @@
 // The tables of Query's column operations.
 #include "query_operations.h"
 
+using namespace fbquery;
+
 namespace support {
 
 const TextGetter textGetters[textGetterCount] = {

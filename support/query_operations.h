@@ -5,10 +5,12 @@
  */
 #pragma once
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <cstddef>
 #include <string>
+
+using namespace fbquery;
 
 namespace support {
 

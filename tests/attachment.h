@@ -8,9 +8,9 @@
 #pragma once
 
 #include "client_faults.h"
-#include "connection/database.h"
-#include "query/query.h"
 #include "query_ending.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 

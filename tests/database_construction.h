@@ -6,12 +6,14 @@
  */
 #pragma once
 
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
+
+using namespace fbquery;
 
 // Bound queries keep the address of the status vector: no copy, no move.
 static_assert(!std::is_copy_constructible_v<Database>);

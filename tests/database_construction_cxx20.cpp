@@ -4,6 +4,8 @@
 
 #include <memory>
 
+using namespace fbquery;
+
 static_assert(__cplusplus >= 202002L, "compile this file as C++20");
 
 namespace fbtest {

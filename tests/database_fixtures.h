@@ -16,7 +16,7 @@
 #include "scratch_database.h"
 #include "test_target.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 

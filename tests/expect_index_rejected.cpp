@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace fbquery;
+
 namespace fbtest {
 
 void expectIndexRejected(Query& query, int index)

@@ -5,7 +5,9 @@
  */
 #pragma once
 
-#include "query/query.h"
+#include <fbquery/query.h>
+
+using namespace fbquery;
 
 namespace fbtest {
 

@@ -10,13 +10,15 @@
 // Each runs `SELECT ID FROM ADD_ROW(KEY)` (a selectable procedure that inserts
 // row KEY), fetches its row and leaves the cursor open. Exits 0 when the work ran,
 // 1 otherwise.
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+
+using namespace fbquery;
 
 namespace {
 

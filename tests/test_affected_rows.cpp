@@ -6,7 +6,7 @@
 #include "database_fixtures.h"
 #include "row_names.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

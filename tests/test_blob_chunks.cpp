@@ -8,7 +8,7 @@
 #include "database_fixtures.h"
 #include "row_names.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 

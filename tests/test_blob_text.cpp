@@ -7,7 +7,7 @@
 #include "query_operations.h"
 #include "row_names.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

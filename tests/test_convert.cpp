@@ -8,8 +8,8 @@
 #include "reference_text.h"
 #include "row_names.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

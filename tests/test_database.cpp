@@ -1,6 +1,6 @@
 // Database: attaching and detaching against the real engine, the parameter
 // block as the client library receives it, and the length limits of connect().
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include "client_faults.h"
 #include "database_fixtures.h"
@@ -16,6 +16,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

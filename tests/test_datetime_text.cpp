@@ -6,7 +6,7 @@
 #include "query_operations.h"
 #include "row_names.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

@@ -8,14 +8,16 @@
 #include "row_names.h"
 #include "test_target.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <ostream>
 #include <string>
+
+using namespace fbquery;
 
 namespace {
 

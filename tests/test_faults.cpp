@@ -6,8 +6,8 @@
 #include "expect_index_rejected.h"
 #include "row_names.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -16,6 +16,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

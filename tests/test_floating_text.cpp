@@ -7,7 +7,7 @@
 // FBQUERY_FLOATING_TEXT_SAMPLES sets the patterns per random run (default 10^7),
 // FBQUERY_FLOATING_TEXT_THREADS the threads comparing them (default up to 4).
 #include "platform/platform.h"
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

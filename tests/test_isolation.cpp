@@ -7,13 +7,15 @@
 #include "row_names.h"
 #include "status_codes.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
 
 #include <ostream>
 #include <string>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

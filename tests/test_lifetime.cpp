@@ -11,8 +11,8 @@
 #include "row_names.h"
 #include "test_target.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -30,6 +30,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 extern char** environ;
 

@@ -20,6 +20,8 @@
 #include <random>
 #include <string>
 
+using namespace fbquery;
+
 namespace {
 
 namespace faults = fbtest::faults;

@@ -8,14 +8,16 @@
 #include "row_names.h"
 #include "tcp_relay.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
 
 #include <ostream>
 #include <string>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

@@ -1,8 +1,8 @@
 // A Parameter holds a copy of its value: text of any length, zero bytes
 // included, whether short enough to stay inside it or not, through copies,
 // moves and assignments.
-#include "query/parameter.h"
 #include "query/parameter_binding.h"
+#include <fbquery/parameter.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

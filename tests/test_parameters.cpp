@@ -11,7 +11,7 @@
 #include "slot.h"
 #include "status_codes.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace fbquery;
+
 namespace {
 
 constexpr char sentinel = '\x5a';

@@ -8,8 +8,8 @@
 #include "row_names.h"
 #include "slot.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

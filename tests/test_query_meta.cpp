@@ -8,7 +8,7 @@
 #include "expect_index_rejected.h"
 #include "row_names.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -17,6 +17,8 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

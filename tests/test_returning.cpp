@@ -9,7 +9,7 @@
 #include "row_names.h"
 #include "slot.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -18,6 +18,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

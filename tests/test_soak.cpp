@@ -5,14 +5,16 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
+
+using namespace fbquery;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FBQUERY_TEST_ASAN 1

@@ -7,7 +7,7 @@
 #include "expect_index_rejected.h"
 #include "row_names.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -16,6 +16,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

@@ -9,7 +9,7 @@
 #include "row_names.h"
 #include "sql_literal.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace {
 

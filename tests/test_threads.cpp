@@ -8,8 +8,8 @@
 #include "database_fixtures.h"
 #include "scratch_database.h"
 
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/database.h>
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

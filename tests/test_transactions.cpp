@@ -8,7 +8,7 @@
 #include "row_names.h"
 #include "status_codes.h"
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -19,6 +19,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace fbquery;
 
 namespace fbtest {
 namespace {

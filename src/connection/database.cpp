@@ -1,9 +1,11 @@
 // Attaching and detaching: the database parameter block, with or without the
 // connection character set, and its release.
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <cstdlib>
 #include <cstring>
+
+namespace fbquery {
 
 namespace {
 
@@ -123,3 +125,5 @@ Database::~Database()
 }
 
 void Database::disconnect() { isc_detach_database(statusVector, &dbHandle); }
+
+}  // namespace fbquery

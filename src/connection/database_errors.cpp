@@ -1,7 +1,9 @@
 // The status vector as the client library words it: messages and SQLSTATE.
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <cstring>
+
+namespace fbquery {
 
 std::string Database::errorText() const
 {
@@ -31,3 +33,5 @@ std::string Database::sqlState() const
     fb_sqlstate(state, statusVector);
     return std::string(state, strnlen(state, FB_SQLSTATE_LENGTH));
 }
+
+}  // namespace fbquery

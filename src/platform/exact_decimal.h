@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace fbquery {
+
 namespace platform::exact_decimal {
 
 // A normal double is v = m * 2^(b - 52) with m in [2^52, 2^53) and 2^b <= v < 2^(b+1).
@@ -231,3 +233,5 @@ inline char* text(double value, char* out)
 }
 
 }  // namespace platform::exact_decimal
+
+}  // namespace fbquery

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace fbquery {
+
 namespace platform {
 
 void waitForKeyPress()
@@ -32,3 +34,5 @@ void waitForKeyPress()
 }
 
 }  // namespace platform
+
+}  // namespace fbquery

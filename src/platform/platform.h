@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace fbquery {
+
 namespace platform {
 
 /// Room integerText() needs: "-9223372036854775808" is 20 characters.
@@ -49,3 +51,5 @@ inline char* floatingText(double value, char* out)
 void waitForKeyPress();
 
 }  // namespace platform
+
+}  // namespace fbquery

@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace fbquery {
+
 namespace platform {
 
 SystemPages::SystemPages(std::size_t size) : data_(nullptr), size_(size)
@@ -31,3 +33,5 @@ SystemPages::SystemPages(SystemPages&& other) noexcept : data_(other.data_), siz
 }
 
 }  // namespace platform
+
+}  // namespace fbquery

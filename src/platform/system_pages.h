@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace fbquery {
+
 namespace platform {
 
 /**
@@ -33,3 +35,5 @@ private:
 };
 
 }  // namespace platform
+
+}  // namespace fbquery

@@ -3,6 +3,8 @@
 
 #include "query/lossless_text.h"
 
+namespace fbquery {
+
 namespace query_internal {
 namespace {
 
@@ -98,3 +100,5 @@ bool isoTimestamp(std::string_view text, ISC_TIMESTAMP& timestamp)
 }
 
 }  // namespace query_internal
+
+}  // namespace fbquery

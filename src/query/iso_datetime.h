@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+namespace fbquery {
+
 namespace query_internal {
 
 /// "YYYY-MM-DD", year 0001 to 9999, a day the month has.
@@ -21,3 +23,5 @@ bool isoTime(std::string_view text, ISC_TIME& time);
 bool isoTimestamp(std::string_view text, ISC_TIMESTAMP& timestamp);
 
 }  // namespace query_internal
+
+}  // namespace fbquery

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace fbquery {
+
 namespace lossless {
 
 /// Room every writer below needs.
@@ -135,3 +137,5 @@ inline std::optional<std::string> exactDecimal(std::int64_t stored, int scale)
 }
 
 }  // namespace lossless
+
+}  // namespace fbquery

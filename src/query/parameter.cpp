@@ -1,7 +1,9 @@
 // A Parameter's text: inline when short, in a block of its own otherwise.
-#include "query/parameter.h"
+#include <fbquery/parameter.h>
 
 #include <cstring>
+
+namespace fbquery {
 
 Parameter::Parameter(const char* text) : kind_(text != nullptr ? Kind::Text : Kind::Null)
 {
@@ -95,3 +97,5 @@ void Parameter::releaseText() noexcept
     text_ = inline_;
     size_ = 0;
 }
+
+}  // namespace fbquery

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace fbquery {
+
 namespace query_internal {
 namespace {
 
@@ -293,3 +295,5 @@ bool writeBlobParameters(ISC_STATUS* vector, isc_db_handle* database, isc_tr_han
 }
 
 }  // namespace query_internal
+
+}  // namespace fbquery

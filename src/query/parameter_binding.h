@@ -2,7 +2,7 @@
 // Kept apart from Query so that the fuzz target can feed it fabricated descriptors.
 #pragma once
 
-#include "query/parameter.h"
+#include <fbquery/parameter.h>
 
 #include <ibase.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace fbquery {
 
 namespace query_internal {
 
@@ -89,3 +91,5 @@ bool writeBlobParameters(ISC_STATUS* vector, isc_db_handle* database, isc_tr_han
                          ParameterSlot* slots, const std::vector<Parameter>& parameters);
 
 }  // namespace query_internal
+
+}  // namespace fbquery

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace fbquery {
+
 namespace {
 
 constexpr unsigned short segmentSize = 80;
@@ -138,3 +140,5 @@ const char* Query::blobText(XSQLVAR* column)
                ? nullptr
                : convertedText.c_str();
 }
+
+}  // namespace fbquery

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+namespace fbquery {
+
 using query_internal::readSlot;
 using query_internal::typeCode;
 using query_internal::ValueKind;
@@ -250,3 +252,5 @@ std::string Query::asString(int index)
     const ValueKind kind = query_internal::valueKindOf(*column);
     return kind == ValueKind::Blob ? blobString(column) : textOfKind(*this, column, kind);
 }
+
+}  // namespace fbquery

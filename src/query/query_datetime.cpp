@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+namespace fbquery {
+
 using query_internal::readSlot;
 
 namespace {
@@ -83,3 +85,5 @@ const char* Query::timeText(XSQLVAR* column)
     convertedText.assign(text, end);
     return convertedText.c_str();
 }
+
+}  // namespace fbquery

@@ -25,11 +25,13 @@
 // transaction nothing is committed until commit().
 #include "query/query_internal.h"
 
-#include "connection/database.h"
+#include <fbquery/database.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+namespace fbquery {
 
 using query_internal::descriptorVersion;
 
@@ -336,3 +338,5 @@ bool Query::close()
 }
 
 int Query::columnCount() { return numColumns; }
+
+}  // namespace fbquery

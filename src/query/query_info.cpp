@@ -5,6 +5,8 @@
 // holds such a run of counts itself.
 #include "query/query_internal.h"
 
+namespace fbquery {
+
 namespace {
 
 /// Reads items out of an answer without reading past it.
@@ -101,3 +103,5 @@ long long changedRows(const char* answer, std::size_t size)
 }
 
 }  // namespace query_internal
+
+}  // namespace fbquery

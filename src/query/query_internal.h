@@ -1,11 +1,13 @@
 // Helpers shared by the Query sources; not installed.
 #pragma once
 
-#include "query/query.h"
+#include <fbquery/query.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+namespace fbquery {
 
 namespace query_internal {
 
@@ -145,3 +147,5 @@ inline XSQLVAR* Query::columnAt(int index)
     }
     return &sqlda->sqlvar[index];
 }
+
+}  // namespace fbquery

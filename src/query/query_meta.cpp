@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace fbquery {
+
 namespace query_internal {
 
 ColumnType columnTypeOf(int code)
@@ -108,3 +110,5 @@ std::string Query::columnLabel(int index)
     }
     return std::string(column.aliasname, static_cast<std::size_t>(length));
 }
+
+}  // namespace fbquery

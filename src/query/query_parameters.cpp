@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+namespace fbquery {
+
 using query_internal::descriptorVersion;
 
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
@@ -155,3 +157,5 @@ long long Query::affectedRows()
     }
     return query_internal::changedRows(answer, sizeof answer);
 }
+
+}  // namespace fbquery

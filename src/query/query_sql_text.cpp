@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace fbquery {
+
 namespace query_internal {
 
 bool refuseZeroByte(ISC_STATUS* vector, const std::string& sql)
@@ -33,3 +35,5 @@ bool refuseZeroByte(ISC_STATUS* vector, const std::string& sql)
 }
 
 }  // namespace query_internal
+
+}  // namespace fbquery

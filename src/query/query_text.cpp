@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace fbquery {
+
 using query_internal::readSlot;
 using query_internal::typeCode;
 
@@ -95,3 +97,5 @@ bool Query::getBoolean(int index)
     default: return false;
     }
 }
+
+}  // namespace fbquery

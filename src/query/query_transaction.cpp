@@ -1,6 +1,8 @@
 // Starting, making explicit and ending the Query's transaction, with its options.
 #include "query/query_internal.h"
 
+namespace fbquery {
+
 namespace {
 
 using Isolation = TransactionOptions::Isolation;
@@ -106,3 +108,5 @@ void Query::setTransactionOptions(const TransactionOptions& options)
 {
     transactionOptions = options;
 }
+
+}  // namespace fbquery

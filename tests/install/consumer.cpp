@@ -2,8 +2,7 @@
 // scripts/check-install.sh: by cmake-consumer/ (find_package) and by one plain
 // c++ line with pkg-config. Updates the sample row, reads it back and prints
 // "<V0> <V2>".
-#include "connection/database.h"
-#include "query/query.h"
+#include <fbquery/fbquery.h>
 
 #include <cstdio>
 
@@ -13,13 +12,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: consumer DATABASE\n");
         return 2;
     }
-    Database db{};
+    fbquery::Database db{};
     if (db.connect("VESK", "", argv[1])) {
         std::fprintf(stderr, "consumer: cannot attach %s: code %ld\n", argv[1],
                      static_cast<long>(db.statusVector[1]));
         return 1;
     }
-    Query query{};
+    fbquery::Query query{};
     int rows = 0;
     if (!query.init(db.statusVector, db) && !query.execute("update VESK set V2 = V2 + 12")
         && !query.execute("select V0, V2 from VESK")) {

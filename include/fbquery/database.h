@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace fbquery {
+
 /// Longest user name and password that connect() accepts, in characters.
 inline constexpr int maxCredentialLength = 31;
 /// Longest database path or connection string that connect() accepts, in characters.
@@ -54,7 +56,7 @@ public:
      *         false when the Database is attached. Longer texts attach nothing
      *         and report isc_bad_dpb_content.
      */
-    bool connect(const char* user, const char* password, const char* path);
+    [[nodiscard]] bool connect(const char* user, const char* password, const char* path);
 
     /**
      * @brief As connect(user, password, path), with the connection character
@@ -64,8 +66,8 @@ public:
      *            know fails the attach with the client's error. A longer or absent
      *            name attaches nothing and reports isc_bad_dpb_content.
      */
-    bool connect(const char* user, const char* password, const char* path,
-                 const char* characterSet);
+    [[nodiscard]] bool connect(const char* user, const char* password, const char* path,
+                               const char* characterSet);
 
     /// Detaches; the outcome stays in statusVector.
     void disconnect();
@@ -78,3 +80,5 @@ public:
     /// word 1 is 0. Leaves the vector as it is.
     std::string sqlState() const;
 };
+
+}  // namespace fbquery

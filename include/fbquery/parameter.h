@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace fbquery {
+
 namespace query_internal {
 struct ParameterAccess;
 }
@@ -78,3 +80,5 @@ struct TransactionOptions {
     bool readOnly = false;
     int lockTimeoutSeconds = -1;  // -1: wait as long as it takes; 0: do not wait; 1..32767: seconds
 };
+
+}  // namespace fbquery

@@ -6,13 +6,15 @@
  */
 #pragma once
 
-#include "query/parameter.h"
+#include <fbquery/parameter.h>
 
 #include <ibase.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace fbquery {
 
 class Database;
 
@@ -101,7 +103,7 @@ public:
      * @return true when a client call failed, or when this Query already holds a
      *         statement (it is left unchanged then).
      */
-    bool init(ISC_STATUS* statusVector, Database& database);
+    [[nodiscard]] bool init(ISC_STATUS* statusVector, Database& database);
 
     /**
      * @brief Prepares and runs one literal statement (dialect 3, no parameters).
@@ -119,7 +121,7 @@ public:
      *         a zero byte (isc_dsql_error, then isc_dsql_token_unk_err with the
      *         byte's line and column; the cursor is closed, nothing else runs).
      */
-    bool execute(const std::string& sql);
+    [[nodiscard]] bool execute(const std::string& sql);
 
     /**
      * @brief Prepares and runs a statement with positional `?` markers bound to
@@ -135,7 +137,7 @@ public:
      *         the count of markers (isc_dsql_error, isc_dsql_sqlda_err,
      *         isc_dsql_wrong_param_num with both counts; nothing runs).
      */
-    bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
+    [[nodiscard]] bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
 
     /// Rows inserted, updated or deleted by the last successful execute(),
     /// asked of the client (isc_dsql_sql_info) now; 0 after a select, a DDL
@@ -154,11 +156,11 @@ public:
     /// Makes the open transaction, if any, the explicit one (no call), or else
     /// starts one with the current options. Until commit() or rollback(),
     /// statements commit nothing.
-    bool begin();
+    [[nodiscard]] bool begin();
     /// Commits the open transaction, explicit or not; false without a call when none is open.
-    bool commit();
+    [[nodiscard]] bool commit();
     /// Rolls the open transaction back; false without a call when none is open.
-    bool rollback();
+    [[nodiscard]] bool rollback();
     /// Options of every transaction the Query starts from now on, automatic
     /// ones included; one already open keeps its own.
     void setTransactionOptions(const TransactionOptions& options);
@@ -361,3 +363,5 @@ private:
     /// handed out (the text getters' and asString()'s blob case).
     std::string blobString(XSQLVAR* column);
 };
+
+}  // namespace fbquery
