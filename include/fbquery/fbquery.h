@@ -5,5 +5,8 @@
 #pragma once
 
 #include <fbquery/database.h>
+#include <fbquery/error.h>
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
+#include <fbquery/rows.h>
+#include <fbquery/values.h>
