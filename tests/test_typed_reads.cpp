@@ -417,10 +417,8 @@ std::vector<EdgeRow> edgeRows()
          "DOUBLE PRECISION", Target::Decimal, value("0.000003814697265625")},
         {"DoubleOfNineteenPlaces", "cast(1.9073486328125e-6 as double precision)",
          "DOUBLE PRECISION", Target::Decimal, range},
-        {"FloatHighest", "cast(3.4e38 as float)", "FLOAT", Target::Float,
-         value("3.4e+38")},
-        {"FloatHighestIntoDecimal", "cast(3.4e38 as float)", "FLOAT",
-         Target::Decimal, range},
+        {"FloatHighest", "cast(3.4e38 as float)", "FLOAT", Target::Float, value("3.4e+38")},
+        {"FloatHighestIntoDecimal", "cast(3.4e38 as float)", "FLOAT", Target::Decimal, range},
         {"DoubleNotAFloat", "cast(1e300 as double precision)", "DOUBLE PRECISION", Target::Float,
          range},
     };

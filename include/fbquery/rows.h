@@ -53,9 +53,15 @@ public:
             return *this;
         }
         /// Equal when both are the end, or both step through the same Query.
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.query_ == b.query_; }
+        friend bool operator==(const Iterator& a, const Iterator& b)
+        {
+            return a.query_ == b.query_;
+        }
         /// Not ==.
-        friend bool operator!=(const Iterator& a, const Iterator& b) { return a.query_ != b.query_; }
+        friend bool operator!=(const Iterator& a, const Iterator& b)
+        {
+            return a.query_ != b.query_;
+        }
 
     private:
         friend class Rows;

@@ -102,6 +102,8 @@ inline bool isNumberCode(int code)
 }
 
 /// How get<T> reads a T; `readable` is false for the types it does not read.
+/// Each Reader's read() is the path of the column kinds T is the natural type
+/// of, kept inline; readOther() takes the rest and every refusal, out of line.
 template <class T, class = void>
 struct Reader {
     /// Not a type get<T> reads.
@@ -111,8 +113,9 @@ struct Reader {
 /// The signed integer types of 16, 32 and 64 bits.
 template <class T>
 inline constexpr bool isReadInteger
-    = std::is_same_v<T, short> || std::is_same_v<T, int> || std::is_same_v<T, long>
-      || std::is_same_v<T, long long>;
+    = std::is_same_v<
+          T,
+          short> || std::is_same_v<T, int> || std::is_same_v<T, long> || std::is_same_v<T, long long>;
 
 /// Integers: integer columns exactly (scaled ones when the fraction is zero),
 /// floating ones when whole; range_error when the value does not fit.
@@ -126,14 +129,31 @@ struct Reader<Int, std::enable_if_t<isReadInteger<Int>>> {
                                                            : "std::int64_t";
     /// Whether a column of the type code converts to Int.
     static bool converts(int code) { return isNumberCode(code); }
+    /// True when the value fits Int.
+    static bool fits(std::int64_t value)
+    {
+        return value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max();
+    }
     /// The column's value as an Int.
-    static Int read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static Int read(Query& query, const XSQLVAR& column, int index)
+    {
+        const int code = column.sqltype & ~1;
+        if (isIntegerCode(code) && column.sqlscale == 0) {
+            const std::int64_t value = storedInteger(column, code);
+            if (fits(value)) {
+                return static_cast<Int>(value);
+            }
+        }
+        return readOther(query, column, index);
+    }
+    /// Scaled and floating columns, and the refusals.
+    [[gnu::cold, gnu::noinline]] static Int readOther(Query& query, const XSQLVAR& column,
+                                                      int index)
     {
         const int code = column.sqltype & ~1;
         std::int64_t value = 0;
         if (isIntegerCode(code)) {
-            value = storedInteger(column, code);
-            if (column.sqlscale != 0 && !unscaled(value, column.sqlscale, value)) {
+            if (!unscaled(storedInteger(column, code), column.sqlscale, value)) {
                 refuseValue(query, index, name);
             }
         } else if (code == SQL_FLOAT || code == SQL_DOUBLE) {
@@ -143,10 +163,8 @@ struct Reader<Int, std::enable_if_t<isReadInteger<Int>>> {
         } else {
             refuseKind(query, index, name);
         }
-        if constexpr (sizeof(Int) < sizeof(std::int64_t)) {
-            if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
-                refuseValue(query, index, name);
-            }
+        if (!fits(value)) {
+            refuseValue(query, index, name);
         }
         return static_cast<Int>(value);
     }
@@ -162,7 +180,7 @@ struct Reader<bool> {
     /// Whether a column of the type code converts to bool.
     static bool converts(int code) { return code == SQL_BOOLEAN; }
     /// The column's value as a bool.
-    static bool read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static bool read(Query& query, const XSQLVAR& column, int index)
     {
         if ((column.sqltype & ~1) != SQL_BOOLEAN) {
             refuseKind(query, index, name);
@@ -182,7 +200,7 @@ struct Reader<double> {
     /// Whether a column of the type code converts to double.
     static bool converts(int code) { return isNumberCode(code); }
     /// The column's value as a double.
-    static double read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static double read(Query& query, const XSQLVAR& column, int index)
     {
         const int code = column.sqltype & ~1;
         if (code == SQL_DOUBLE) {
@@ -191,6 +209,16 @@ struct Reader<double> {
         if (code == SQL_FLOAT) {
             return slotValue<float>(column.sqldata);
         }
+        if (isIntegerCode(code) && column.sqlscale < 0) {
+            return nearestDouble(storedInteger(column, code), column.sqlscale);
+        }
+        return readOther(query, column, index);
+    }
+    /// Unscaled integers, and the refusals.
+    [[gnu::cold, gnu::noinline]] static double readOther(Query& query, const XSQLVAR& column,
+                                                         int index)
+    {
+        const int code = column.sqltype & ~1;
         if (!isIntegerCode(code)) {
             refuseKind(query, index, name);
         }
@@ -217,12 +245,18 @@ struct Reader<float> {
     /// Whether a column of the type code converts to float.
     static bool converts(int code) { return isNumberCode(code); }
     /// The column's value as a float.
-    static float read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static float read(Query& query, const XSQLVAR& column, int index)
     {
-        const int code = column.sqltype & ~1;
-        if (code == SQL_FLOAT) {
+        if ((column.sqltype & ~1) == SQL_FLOAT) {
             return slotValue<float>(column.sqldata);
         }
+        return readOther(query, column, index);
+    }
+    /// The other numbers, and the refusals.
+    [[gnu::cold, gnu::noinline]] static float readOther(Query& query, const XSQLVAR& column,
+                                                        int index)
+    {
+        const int code = column.sqltype & ~1;
         if (code == SQL_DOUBLE) {
             const auto value = slotValue<double>(column.sqldata);
             const auto narrowed = static_cast<float>(value);
@@ -253,20 +287,25 @@ struct Reader<Decimal> {
     /// Whether a column of the type code converts to Decimal.
     static bool converts(int code) { return isNumberCode(code); }
     /// The column's value as a Decimal.
-    static Decimal read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static Decimal read(Query& query, const XSQLVAR& column, int index)
+    {
+        const int code = column.sqltype & ~1;
+        if (isIntegerCode(code) && column.sqlscale <= 0) {
+            return {storedInteger(column, code), -column.sqlscale};
+        }
+        return readOther(query, column, index);
+    }
+    /// Integers of a positive scale and floating columns, and the refusals.
+    [[gnu::cold, gnu::noinline]] static Decimal readOther(Query& query, const XSQLVAR& column,
+                                                          int index)
     {
         const int code = column.sqltype & ~1;
         Decimal value;
         if (isIntegerCode(code)) {
-            value.units = storedInteger(column, code);
-            if (column.sqlscale <= 0) {
-                value.scale = -column.sqlscale;
-                return value;
+            if (!scaledDecimal(storedInteger(column, code), column.sqlscale, value)) {
+                refuseValue(query, index, name);
             }
-            if (scaledDecimal(value.units, column.sqlscale, value)) {
-                return value;
-            }
-            refuseValue(query, index, name);
+            return value;
         }
         if (code != SQL_FLOAT && code != SQL_DOUBLE) {
             refuseKind(query, index, name);
@@ -288,13 +327,18 @@ struct Reader<Date> {
     /// Whether a column of the type code converts to Date.
     static bool converts(int code) { return code == SQL_TYPE_DATE || code == SQL_TIMESTAMP; }
     /// The column's value as a Date.
-    static Date read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static Date read(Query& query, const XSQLVAR& column, int index)
     {
-        const int code = column.sqltype & ~1;
-        if (code == SQL_TYPE_DATE) {
+        if ((column.sqltype & ~1) == SQL_TYPE_DATE) {
             return dateOf(slotValue<ISC_DATE>(column.sqldata));
         }
-        if (code != SQL_TIMESTAMP) {
+        return readOther(query, column, index);
+    }
+    /// TIMESTAMP columns, and the refusals.
+    [[gnu::cold, gnu::noinline]] static Date readOther(Query& query, const XSQLVAR& column,
+                                                       int index)
+    {
+        if ((column.sqltype & ~1) != SQL_TIMESTAMP) {
             refuseKind(query, index, name);
         }
         const auto stamp = slotValue<ISC_TIMESTAMP>(column.sqldata);
@@ -315,7 +359,7 @@ struct Reader<Time> {
     /// Whether a column of the type code converts to Time.
     static bool converts(int code) { return code == SQL_TYPE_TIME; }
     /// The column's value as a Time.
-    static Time read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static Time read(Query& query, const XSQLVAR& column, int index)
     {
         if ((column.sqltype & ~1) != SQL_TYPE_TIME) {
             refuseKind(query, index, name);
@@ -334,14 +378,19 @@ struct Reader<Timestamp> {
     /// Whether a column of the type code converts to Timestamp.
     static bool converts(int code) { return code == SQL_TIMESTAMP || code == SQL_TYPE_DATE; }
     /// The column's value as a Timestamp.
-    static Timestamp read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static Timestamp read(Query& query, const XSQLVAR& column, int index)
     {
-        const int code = column.sqltype & ~1;
-        if (code == SQL_TIMESTAMP) {
+        if ((column.sqltype & ~1) == SQL_TIMESTAMP) {
             const auto stamp = slotValue<ISC_TIMESTAMP>(column.sqldata);
             return {dateOf(stamp.timestamp_date), timeOf(stamp.timestamp_time)};
         }
-        if (code != SQL_TYPE_DATE) {
+        return readOther(query, column, index);
+    }
+    /// DATE columns, and the refusals.
+    [[gnu::cold, gnu::noinline]] static Timestamp readOther(Query& query, const XSQLVAR& column,
+                                                            int index)
+    {
+        if ((column.sqltype & ~1) != SQL_TYPE_DATE) {
             refuseKind(query, index, name);
         }
         return {dateOf(slotValue<ISC_DATE>(column.sqldata)), Time{}};
@@ -375,25 +424,27 @@ struct Reader<std::string> {
         }
     }
     /// The column's value as a std::string.
-    static std::string read(Query& query, const XSQLVAR& column, int index)
+    [[gnu::always_inline]] static std::string read(Query& query, const XSQLVAR& column, int index)
     {
-        switch (column.sqltype & ~1) {
-        case SQL_TEXT:
-            return std::string(column.sqldata,
-                               column.sqllen > 0 ? static_cast<std::size_t>(column.sqllen) : 0);
-        case SQL_VARYING: {
-            const auto length = slotValue<unsigned short>(column.sqldata);
-            const int declared = column.sqllen > 0 ? column.sqllen : 0;
-            return std::string(column.sqldata + 2, length < declared
-                                                       ? static_cast<std::size_t>(length)
-                                                       : static_cast<std::size_t>(declared));
+        const int code = column.sqltype & ~1;
+        const auto declared = static_cast<std::size_t>(column.sqllen > 0 ? column.sqllen : 0);
+        if (code == SQL_VARYING) {
+            const std::size_t length = slotValue<unsigned short>(column.sqldata);
+            return std::string(column.sqldata + 2, length < declared ? length : declared);
         }
-        default:
-            if (!converts(column.sqltype & ~1)) {
-                refuseKind(query, index, name);
-            }
-            return *query.text(index);
+        if (code == SQL_TEXT) {
+            return std::string(column.sqldata, declared);
         }
+        return readOther(query, column, index);
+    }
+    /// The kinds text() writes or reads from a blob, and the refusals.
+    [[gnu::cold, gnu::noinline]] static std::string readOther(Query& query, const XSQLVAR& column,
+                                                              int index)
+    {
+        if (!converts(column.sqltype & ~1)) {
+            refuseKind(query, index, name);
+        }
+        return *query.text(index);
     }
 };
 
@@ -408,7 +459,7 @@ inline const XSQLVAR& Query::typedColumn(int index)
 }
 
 template <class T>
-std::optional<T> Query::get(int index)
+[[gnu::always_inline]] inline std::optional<T> Query::get(int index)
 {
     static_assert(detail::Reader<T>::readable,
                   "get<T> reads bool, std::int16_t, std::int32_t, std::int64_t, float, double, "

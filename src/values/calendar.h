@@ -48,9 +48,7 @@ inline CivilDay civilFromDays(std::int64_t daysSince1970)
     const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;
     const std::uint32_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
     const std::uint32_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    return {static_cast<std::int64_t>(yearOfEra) + era * 400
-                + (month <= 2 ? 1 : 0),
-            month, day};
+    return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
 /// Days from 1970-01-01 to the day (valid for every year).

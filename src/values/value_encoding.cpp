@@ -30,10 +30,10 @@ void checkTime(const Time& time)
 {
     if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0
         || time.second > 59 || time.fraction < 0 || time.fraction >= fractionsPerSecond) {
-        throw std::invalid_argument(
-            "hour " + std::to_string(time.hour) + ", minute " + std::to_string(time.minute)
-            + ", second " + std::to_string(time.second) + ", fraction "
-            + std::to_string(time.fraction) + " is not a time of day");
+        throw std::invalid_argument("hour " + std::to_string(time.hour) + ", minute "
+                                    + std::to_string(time.minute) + ", second "
+                                    + std::to_string(time.second) + ", fraction "
+                                    + std::to_string(time.fraction) + " is not a time of day");
     }
 }
 
@@ -59,9 +59,8 @@ ISC_DATE encodeDate(const Date& date)
 ISC_TIME encodeTime(const Time& time)
 {
     checkTime(time);
-    return static_cast<ISC_TIME>(((time.hour * 60 + time.minute) * 60 + time.second)
-                                     * fractionsPerSecond
-                                 + time.fraction);
+    return static_cast<ISC_TIME>(
+        ((time.hour * 60 + time.minute) * 60 + time.second) * fractionsPerSecond + time.fraction);
 }
 
 ISC_TIMESTAMP encodeTimestamp(const Timestamp& timestamp)
