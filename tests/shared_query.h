@@ -1,8 +1,8 @@
 /**
  * @file shared_query.h
  * @brief A fixture whose tests share one database and one bound Query, made
- *        once for the suite: for case tables of many rows that each run one
- *        select and change nothing in the database.
+ *        once for the suite: for case tables of many rows that each run
+ *        selects and change nothing in the database.
  */
 #pragma once
 
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -21,11 +22,16 @@ namespace fbtest {
 
 class SharedQueryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { setUpSuite({}); }
+
+    /// Makes the database, runs `statements` in it (committing each), then
+    /// attaches and binds the Query; a derived fixture's SetUpTestSuite calls
+    /// it with the tables its rows read.
+    static void setUpSuite(std::initializer_list<std::string> statements)
     {
         database_ = std::make_unique<ScratchDatabase>();
         session_ = std::make_unique<Attachment>();
-        if (database_->created()
+        if (database_->created() && (statements.size() == 0 || database_->exec(statements))
             && session_->connect(database_->path(), database_->user(), database_->password())) {
             const faults::Untracked untracked;
             query_ = &session_->bind();
@@ -52,6 +58,8 @@ protected:
     }
 
     static Query& query() { return *query_; }
+    /// The suite's attachment, for a test that needs a Query of its own.
+    static Attachment& session() { return *session_; }
     static ISC_STATUS* status() { return session_->status(); }
 
 private:
