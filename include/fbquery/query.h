@@ -129,13 +129,21 @@ public:
      *
      * The server describes the markers; each value goes to it in its own kind
      * and the server converts it as it converts that kind (text as a literal
-     * of the marker's type would). Text bound to a BLOB marker, and text of
-     * more than 32767 bytes, is written as a blob first, every byte of it.
+     * of the marker's type would). Text bound to a BLOB marker is written as
+     * a blob first, every byte of it; only a BLOB marker takes text of more
+     * than 32767 bytes.
      * The same text run again reuses the prepared statement: no prepare, and
      * no cursor close unless a cursor is open.
      * @return true as execute(sql) does, and when the count of values is not
      *         the count of markers (isc_dsql_error, isc_dsql_sqlda_err,
-     *         isc_dsql_wrong_param_num with both counts; nothing runs).
+     *         isc_dsql_wrong_param_num with both counts; nothing runs), and
+     *         when a text of more than 32767 bytes is bound to a marker that
+     *         is not a BLOB: the server's report for a value too long for its
+     *         column (isc_dsql_error, isc_sqlerr -303, isc_arith_except,
+     *         isc_string_truncation, isc_trunc_limits with the marker's length
+     *         and the text's in characters), or isc_malformed_string for text
+     *         that is not UTF-8 bound to a UTF-8 marker; nothing runs, no blob
+     *         is written, and the prepared statement stays ready for reuse.
      */
     [[nodiscard]] bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
 
