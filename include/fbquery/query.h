@@ -51,7 +51,8 @@ inline constexpr int rowBufferSize = 131072;
  * client call failed and the status vector holds the reason; fetch returns true
  * when a row arrived. Nothing here prints or logs. Index-taking operations throw
  * std::out_of_range for an index that names no laid-out column of the last
- * successful execute().
+ * successful execute(); when no column is laid out because the last execute()
+ * failed or close() came after it, the message says which.
  */
 class Query {
 public:
@@ -327,6 +328,10 @@ private:
     bool explicitTransaction{};
     /// The last execute() succeeded, so its statement's counts are its own.
     bool countsReadable{};
+    /// Which of execute() and close() was called last.
+    enum class LastStep : unsigned char { None, Execute, Close };
+    /// So that a refused index can say why no column is laid out.
+    LastStep lastStep{};
 
     ISC_STATUS* status();
     void reportFailure(ISC_STATUS code);
@@ -355,6 +360,9 @@ private:
     bool growInput(short markers);
     void releaseInput();
     XSQLVAR* columnAt(int index);
+    /// Throws std::out_of_range naming the index, the column count and, when
+    /// no column is laid out, why.
+    [[noreturn]] void rejectIndex(int index);
     std::string textOf(XSQLVAR* column);
     template <typename Result>
     Result numberOf(XSQLVAR* column);

@@ -13,6 +13,7 @@ using query_internal::descriptorVersion;
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
+    lastStep = LastStep::Execute;
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
