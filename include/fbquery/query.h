@@ -116,11 +116,22 @@ public:
      * RETURNING), delivers that row into the laid-out row buffer for the next
      * fetch() and commits its work, keeping the transaction open (commit
      * retaining) so that the row's blobs stay readable.
+     *
+     * A COMMIT or ROLLBACK statement (with or without WORK, after any blanks
+     * and comments) does what commit() or rollback() does: it ends the open
+     * transaction, explicit or automatic, and the Query is back on automatic
+     * transactions. Their RETAIN forms end the work but keep the transaction
+     * open, and the Query explicit or automatic as it was. SET TRANSACTION is
+     * refused: setTransactionOptions() and begin() choose and start the
+     * Query's transactions.
      * @return true when a client call failed, when the descriptor could not be
      *         grown or the row buffer taken (isc_virmemexh), when the row
-     *         would not fit in rowBuffer (isc_imp_exc), or when the text holds
+     *         would not fit in rowBuffer (isc_imp_exc), when the text holds
      *         a zero byte (isc_dsql_error, then isc_dsql_token_unk_err with the
-     *         byte's line and column; the cursor is closed, nothing else runs).
+     *         byte's line and column; the cursor is closed, nothing else runs),
+     *         or when it is a SET TRANSACTION statement (isc_random with a text
+     *         that says so; the cursor is closed, nothing else runs, the open
+     *         transaction and its mode stay as they were).
      */
     [[nodiscard]] bool execute(const std::string& sql);
 
@@ -322,6 +333,8 @@ private:
     TransactionOptions transactionOptions;
     /// The statement of preparedText delivers its row at execute.
     bool preparedDeliversRow{};
+    /// The statement prepared last is a COMMIT or ROLLBACK, as the server types it.
+    bool preparedEndsTransaction{};
     /// A select's cursor may be open: the next execute with parameters closes it.
     bool cursorOpen{};
     /// begin() made the open transaction explicit; commit() or rollback() ends it.
@@ -349,10 +362,19 @@ private:
     bool runPrepared(const XSQLDA* input, bool deliversRow);
     bool executeDeliveringRow(const XSQLDA* input);
     bool finishStatement();
+    /// After a COMMIT or ROLLBACK statement: the Query is as after commit()
+    /// or rollback() when the statement ended the transaction.
+    bool finishTransactionStatement();
+    /// Asks the server the statement's type when its text may be a COMMIT or
+    /// a ROLLBACK (`candidate`), and keeps the answer in preparedEndsTransaction.
+    bool typeTransactionStatement(bool candidate);
+    /// True, with the refusal in the status vector, for a SET TRANSACTION text;
+    /// `candidate` tells whether the text may be a COMMIT or a ROLLBACK.
+    bool screenTransactionStatement(const std::string& sql, bool& candidate);
     void openedCursor();
     bool startTransaction();
     bool endTransaction(bool commitIt);
-    bool prepareWithParameters(const std::string& sql, std::size_t given);
+    bool prepareWithParameters(const std::string& sql, std::size_t given, bool candidate);
     bool describeMarkers(std::size_t given);
     bool restoreOutput();
     bool bindAndRun(const std::vector<Parameter>& parameters);

@@ -275,7 +275,8 @@ bool Query::execute(const std::string& sql)
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
     cursorOpen = false;
-    if (query_internal::refuseZeroByte(vector, sql)) {
+    bool candidate = false;
+    if (query_internal::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate)) {
         return true;
     }
 
@@ -292,6 +293,9 @@ bool Query::execute(const std::string& sql)
         return true;
     }
     numColumns = sqlda->sqld;
+    if (typeTransactionStatement(candidate)) {
+        return true;
+    }
     bool deliversRow = false;
     if (numColumns > 0 && layOutOutput(deliversRow)) {
         return true;
@@ -306,7 +310,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
         if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
             return true;
         }
-        return finishStatement();
+        return preparedEndsTransaction ? finishTransactionStatement() : finishStatement();
     }
     if (deliversRow) {
         return executeDeliveringRow(input);
