@@ -21,11 +21,6 @@
 
 namespace fbquery {
 
-namespace query_internal {
-/// Kept out of line so that the index check stays small enough to inline.
-[[noreturn]] void throwColumnOutOfRange(int index, int columns);
-}  // namespace query_internal
-
 /// What Query::get<T>() is made of; not for direct use.
 namespace detail {
 
@@ -453,7 +448,7 @@ struct Reader<std::string> {
 inline const XSQLVAR& Query::typedColumn(int index)
 {
     if (index < 0 || index >= laidOutColumns) {
-        query_internal::throwColumnOutOfRange(index, columnCount());
+        rejectIndex(index);
     }
     return sqlda->sqlvar[index];
 }

@@ -140,7 +140,8 @@ inline char* terminateVarying(const XSQLVAR& column)
 inline XSQLVAR* Query::columnAt(int index)
 {
     if (index < 0 || index >= laidOutColumns) {
-        query_internal::throwColumnOutOfRange(index, columnCount());
+        // Out of line, so that the check stays small enough to inline.
+        rejectIndex(index);
     }
     return &sqlda->sqlvar[index];
 }
