@@ -26,7 +26,7 @@ bool Query::execute(const std::string& sql, const std::vector<Parameter>& parame
     if (!prepared && query_internal::refuseZeroByte(vector, sql)) {
         return true;
     }
-    if (trHandle == 0 && startTransaction()) {
+    if (enterTransaction()) {
         return true;
     }
     if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size())) {
@@ -42,8 +42,10 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given)
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
     }
-    if (isc_dsql_prepare(vector, &trHandle, &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6, sqlda)
-        != 0) {
+    if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
+                         sqlda)
+            != 0
+        || refuseTransactionStatement()) {
         return true;
     }
     numColumns = sqlda->sqld;
@@ -137,8 +139,8 @@ bool Query::bindAndRun(const std::vector<Parameter>& parameters)
     if (query_internal::bindParameters(vector, *inputSqlda, parameterSlots, parameters, varyingText,
                                        blobs)
         || (blobs > 0
-            && query_internal::writeBlobParameters(vector, &dbHandle, &trHandle, parameterSlots,
-                                                   parameters))) {
+            && query_internal::writeBlobParameters(vector, &dbHandle, transactionHandle(),
+                                                   parameterSlots, parameters))) {
         return true;
     }
     return runPrepared(inputSqlda->sqld > 0 ? inputSqlda : nullptr, preparedDeliversRow);
