@@ -100,7 +100,8 @@ public:
      * @param[in] password  at most 31 characters (the embedded engine checks none)
      * @param[in] path      at most 127 characters, as for connect()
      * @return true when nothing was created (the reason is in statusVector): the
-     *         file exists (isc_io_error, "File exists"), its folder is missing
+     *         file exists (isc_io_error, "File exists"; isc_no_meta_update and
+     *         isc_obj_in_use while an attachment has it open), its folder is missing
      *         or cannot be written (isc_io_error), the server cannot be reached
      *         (isc_network_error), the server refuses the user or password
      *         (isc_login), an option is refused, a text is too long
