@@ -99,6 +99,7 @@ public:
      * @param[in] user      at most 31 characters: the new database's owner
      * @param[in] password  at most 31 characters (the embedded engine checks none)
      * @param[in] path      at most 127 characters, as for connect()
+     * @param[in] options   page size, character sets, forced writes
      * @return true when nothing was created (the reason is in statusVector): the
      *         file exists (isc_io_error, "File exists"; isc_no_meta_update and
      *         isc_obj_in_use while an attachment has it open), its folder is missing
