@@ -13,6 +13,7 @@ using query_internal::descriptorVersion;
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
+    lastStep = LastStep::Execute;
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
@@ -21,21 +22,25 @@ bool Query::execute(const std::string& sql, const std::vector<Parameter>& parame
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
         cursorOpen = false;
     }
-    // The prepared text held no zero byte, or it would not have been prepared.
     const bool prepared = inputSqlda != nullptr && !preparedText.empty() && sql == preparedText;
-    if (!prepared && query_internal::refuseZeroByte(vector, sql)) {
+    // The prepared text held no zero byte and was no SET TRANSACTION, or it
+    // would not have been prepared.
+    bool candidate = false;
+    if (!prepared
+        && (query_internal::refuseZeroByte(vector, sql)
+            || screenTransactionStatement(sql, candidate))) {
         return true;
     }
     if (enterTransaction()) {
         return true;
     }
-    if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size())) {
+    if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size(), candidate)) {
         return true;
     }
     return bindAndRun(parameters);
 }
 
-bool Query::prepareWithParameters(const std::string& sql, std::size_t given)
+bool Query::prepareWithParameters(const std::string& sql, std::size_t given, bool candidate)
 {
     ISC_STATUS* const vector = status();
     preparedText.clear();
@@ -44,13 +49,13 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given)
     }
     if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
                          sqlda)
-            != 0
-        || refuseTransactionStatement()) {
+        != 0) {
         return true;
     }
     numColumns = sqlda->sqld;
     preparedDeliversRow = false;
-    if (describeMarkers(given) || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
+    if (typeTransactionStatement(candidate) || refuseTransactionStatement()
+        || describeMarkers(given) || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
         return true;
     }
     preparedText = sql;

@@ -89,24 +89,12 @@ bool Query::refuseOwnTransactionCall()
 
 bool Query::refuseTransactionStatement()
 {
-    if (!bound) {
+    // SET TRANSACTION never gets this far (screenTransactionStatement).
+    if (!bound || !preparedEndsTransaction) {
         return false;
     }
-    static const char items[] = {isc_info_sql_stmt_type};
-    char answer[16] = {};
-    if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
-        return true;
-    }
-    switch (query_internal::statementType(answer, sizeof answer)) {
-    case isc_info_sql_stmt_commit:
-    case isc_info_sql_stmt_rollback:
-    case isc_info_sql_stmt_start_trans:
-        report(status(), isc_random,
-               "COMMIT, ROLLBACK and SET TRANSACTION do not run on a Query bound to a "
-               "Transaction: the Transaction's own calls end it");
-        return true;
-    default: return false;
-    }
+    report(status(), isc_random, transaction_internal::refusedOnBoundQuery);
+    return true;
 }
 
 }  // namespace fbquery
