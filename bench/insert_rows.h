@@ -25,10 +25,12 @@ inline constexpr const char* insertSql = "insert into BENCH_INSERT values (?, ?,
 inline constexpr const char* detailInsertSql
     = "insert into BENCH_INSERT_DETAIL values (?, ?, ?, ?, ?)";
 
-/// What every loop must have stored, over both tables; compared after every pass.
+/// What every loop must have stored, over both tables; compared after every
+/// pass. The doubles are summed as integers of millionths: a sum of doubles
+/// depends on the order of the rows, which the two tables change.
 inline constexpr const char* insertSummarySql
     = "select count(*), sum(C_ID), sum(char_length(C_NAME)), sum(C_AMOUNT), min(C_DAY),"
-      " max(C_DAY), sum(C_RATIO) from (select * from BENCH_INSERT"
+      " max(C_DAY), sum(cast(C_RATIO * 1000000 as bigint)) from (select * from BENCH_INSERT"
       " union all select * from BENCH_INSERT_DETAIL)";
 
 struct InsertRow {
