@@ -26,4 +26,5 @@
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
 #include <fbquery/rows.h>
+#include <fbquery/transaction.h>
 #include <fbquery/values.h>
