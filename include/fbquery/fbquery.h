@@ -5,5 +5,7 @@
 #pragma once
 
 #include <fbquery/database.h>
+#include <fbquery/events.h>
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
+#include <fbquery/service.h>
