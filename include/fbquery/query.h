@@ -62,7 +62,8 @@ inline constexpr int rowBufferSize = 131072;
  * client call failed and the status vector holds the reason; fetch returns true
  * when a row arrived. Nothing here prints or logs. Index-taking operations throw
  * std::out_of_range for an index that names no laid-out column of the last
- * successful execute().
+ * successful execute(); when no column is laid out because the last execute()
+ * failed or close() came after it, the message says which.
  */
 class Query {
 public:
@@ -126,11 +127,22 @@ public:
      * RETURNING), delivers that row into the laid-out row buffer for the next
      * fetch() and commits its work, keeping the transaction open (commit
      * retaining) so that the row's blobs stay readable.
+     *
+     * A COMMIT or ROLLBACK statement (with or without WORK, after any blanks
+     * and comments) does what commit() or rollback() does: it ends the open
+     * transaction, explicit or automatic, and the Query is back on automatic
+     * transactions. Their RETAIN forms end the work but keep the transaction
+     * open, and the Query explicit or automatic as it was. SET TRANSACTION is
+     * refused: setTransactionOptions() and begin() choose and start the
+     * Query's transactions.
      * @return true when a client call failed, when the descriptor could not be
      *         grown or the row buffer taken (isc_virmemexh), when the row
-     *         would not fit in rowBuffer (isc_imp_exc), or when the text holds
+     *         would not fit in rowBuffer (isc_imp_exc), when the text holds
      *         a zero byte (isc_dsql_error, then isc_dsql_token_unk_err with the
-     *         byte's line and column; the cursor is closed, nothing else runs).
+     *         byte's line and column; the cursor is closed, nothing else runs),
+     *         or when it is a SET TRANSACTION statement (isc_random with a text
+     *         that says so; the cursor is closed, nothing else runs, the open
+     *         transaction and its mode stay as they were).
      */
     [[nodiscard]] bool execute(const std::string& sql);
 
@@ -140,13 +152,21 @@ public:
      *
      * The server describes the markers; each value goes to it in its own kind
      * and the server converts it as it converts that kind (text as a literal
-     * of the marker's type would). Text bound to a BLOB marker, and text of
-     * more than 32767 bytes, is written as a blob first, every byte of it.
+     * of the marker's type would). Text bound to a BLOB marker is written as
+     * a blob first, every byte of it; only a BLOB marker takes text of more
+     * than 32767 bytes.
      * The same text run again reuses the prepared statement: no prepare, and
      * no cursor close unless a cursor is open.
      * @return true as execute(sql) does, and when the count of values is not
      *         the count of markers (isc_dsql_error, isc_dsql_sqlda_err,
-     *         isc_dsql_wrong_param_num with both counts; nothing runs).
+     *         isc_dsql_wrong_param_num with both counts; nothing runs), and
+     *         when a text of more than 32767 bytes is bound to a marker that
+     *         is not a BLOB: the server's report for a value too long for its
+     *         column (isc_dsql_error, isc_sqlerr -303, isc_arith_except,
+     *         isc_string_truncation, isc_trunc_limits with the marker's length
+     *         and the text's in characters), or isc_malformed_string for text
+     *         that is not UTF-8 bound to a UTF-8 marker; nothing runs, no blob
+     *         is written, and the prepared statement stays ready for reuse.
      */
     [[nodiscard]] bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
 
@@ -210,6 +230,7 @@ public:
     /// @name Metadata
     /// @{
 
+    /// The column's kind, by its type code (a BOOLEAN column is Unknown).
     ColumnType columnType(int index);
     /// "'" for character, date, time, timestamp and blob columns, else empty.
     std::string quoteFor(int index);
@@ -217,6 +238,8 @@ public:
     bool isNumeric(int index);
     /// Width of the column's text in characters.
     int displaySize(int index);
+    /// The column's own name, not its alias ("select ID as RENAMED" gives "ID");
+    /// for an expression, the engine's name for it ("ID + 1" gives "ADD").
     std::string columnName(int index);
     /// The column's alias ("select count(*) as n" gives "N"), or its name when
     /// the descriptor has none.
@@ -262,17 +285,31 @@ public:
     /// return the column's numeric value converted to their type, 0 for other kinds.
     /// @{
 
+    /// A CHAR column's text, padding included, up to its first zero byte; on
+    /// any other kind the same text as asString() (every text getter gives it).
     std::string getText(int index);
+    /// A VARCHAR column's text up to its first zero byte; as getText() otherwise.
     std::string getVarchar(int index);
+    /// The value as a short (SMALLINT); 0 for a non-numeric column.
     short getShort(int index);
+    /// The value as an int (INTEGER); 0 for a non-numeric column.
     int getLong(int index);
+    /// The value as a 64-bit integer (BIGINT); 0 for a non-numeric column.
     ISC_INT64 getInt64(int index);
+    /// The value as a float; 0 for a non-numeric column.
     float getFloat(int index);
+    /// The value as a double; 0 for a non-numeric column.
     double getDouble(int index);
+    /// A TIMESTAMP as "d/m/yyyy h:m:s" (no padding); as getText() otherwise.
     std::string getTimestamp(int index);
+    /// A DATE as "d/m/yyyy"; as getText() otherwise.
     std::string getDate(int index);
+    /// A TIME as "h:m:s"; as getText() otherwise.
     std::string getTime(int index);
+    /// A blob's content up to its first zero byte, read in 80-byte segments
+    /// straight into the returned string; as getText() otherwise.
     std::string getBlob(int index);
+    /// As getLong(): arrays are not read, so an array column gives 0.
     int getArray(int index);
 
     /// @}
@@ -342,12 +379,18 @@ private:
     TransactionOptions transactionOptions;
     /// The statement of preparedText delivers its row at execute.
     bool preparedDeliversRow{};
+    /// The statement prepared last is a COMMIT or ROLLBACK, as the server types it.
+    bool preparedEndsTransaction{};
     /// A select's cursor may be open: the next execute with parameters closes it.
     bool cursorOpen{};
     /// begin() made the open transaction explicit; commit() or rollback() ends it.
     bool explicitTransaction{};
     /// The last execute() succeeded, so its statement's counts are its own.
     bool countsReadable{};
+    /// Which of execute() and close() was called last.
+    enum class LastStep : unsigned char { None, Execute, Close };
+    /// So that a refused index can say why no column is laid out.
+    LastStep lastStep{};
     /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
     std::unique_ptr<cancel_internal::CallTimer, cancel_internal::CallTimerDeleter> callTimer;
 
@@ -373,10 +416,19 @@ private:
     bool runPrepared(const XSQLDA* input, bool deliversRow);
     bool executeDeliveringRow(const XSQLDA* input);
     bool finishStatement();
+    /// After a COMMIT or ROLLBACK statement: the Query is as after commit()
+    /// or rollback() when the statement ended the transaction.
+    bool finishTransactionStatement();
+    /// Asks the server the statement's type when its text may be a COMMIT or
+    /// a ROLLBACK (`candidate`), and keeps the answer in preparedEndsTransaction.
+    bool typeTransactionStatement(bool candidate);
+    /// True, with the refusal in the status vector, for a SET TRANSACTION text;
+    /// `candidate` tells whether the text may be a COMMIT or a ROLLBACK.
+    bool screenTransactionStatement(const std::string& sql, bool& candidate);
     void openedCursor();
     bool startTransaction();
     bool endTransaction(bool commitIt);
-    bool prepareWithParameters(const std::string& sql, std::size_t given);
+    bool prepareWithParameters(const std::string& sql, std::size_t given, bool candidate);
     bool describeMarkers(std::size_t given);
     bool restoreOutput();
     bool bindAndRun(const std::vector<Parameter>& parameters);
@@ -384,6 +436,9 @@ private:
     bool growInput(short markers);
     void releaseInput();
     XSQLVAR* columnAt(int index);
+    /// Throws std::out_of_range naming the index, the column count and, when
+    /// no column is laid out, why.
+    [[noreturn]] void rejectIndex(int index);
     std::string textOf(XSQLVAR* column);
     template <typename Result>
     Result numberOf(XSQLVAR* column);

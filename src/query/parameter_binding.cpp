@@ -2,6 +2,7 @@
 #include "query/parameter_binding.h"
 
 #include "query/iso_datetime.h"
+#include "query/oversized_text.h"
 
 #include <climits>
 #include <cstring>
@@ -247,8 +248,7 @@ void keepMarkers(const XSQLDA& input, ParameterSlot* slots, std::string& text)
 
 bool sentAsBlob(const Marker& marker, const Parameter& parameter)
 {
-    return ParameterAccess::kind(parameter) == ParameterAccess::Kind::Text
-           && (isBlob(marker) || ParameterAccess::text(parameter).size() > longestSentText);
+    return ParameterAccess::kind(parameter) == ParameterAccess::Kind::Text && isBlob(marker);
 }
 
 bool sentAsVarying(const Marker& marker, const Parameter& parameter)
@@ -272,6 +272,15 @@ bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
                         isc_dsql_wrong_param_num, isc_arg_number, input.sqld, isc_arg_number,
                         static_cast<ISC_STATUS>(parameters.size())});
         return true;
+    }
+    // Checked before any entry is bound, so that a refusal leaves them all as they were.
+    for (int i = 0; i < input.sqld; ++i) {
+        const Parameter& parameter = parameters[static_cast<std::size_t>(i)];
+        if (ParameterAccess::kind(parameter) == ParameterAccess::Kind::Text
+            && isOversizedText(slots[i].marker, ParameterAccess::text(parameter))) {
+            reportOversizedText(vector, slots[i].marker, ParameterAccess::text(parameter));
+            return true;
+        }
     }
     for (int i = 0; i < input.sqld; ++i) {
         if (bindOne(input.sqlvar[i], slots[i], parameters[static_cast<std::size_t>(i)], text)) {
