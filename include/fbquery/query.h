@@ -29,6 +29,7 @@ class CallTimer;
 /// Deletes a CallTimer where its type is complete (the Query's default
 /// constructor is inline and needs a deleter it can name).
 struct CallTimerDeleter {
+    /// Deletes the timer, ending its thread.
     void operator()(CallTimer* timer) const noexcept;
 };
 }  // namespace cancel_internal

@@ -68,6 +68,8 @@ public:
 
     /**
      * @brief Backs `database` up into `file` and returns when gbak has finished.
+     * @param[in] database the database's path as the server sees it
+     * @param[in] file     the backup file's path as the server sees it
      * @param[in] progress when given, gbak runs verbose and each of its lines
      *                     is handed to it as it arrives, on this thread
      * @return true when the request was refused or gbak failed while its
