@@ -26,3 +26,4 @@
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
 #include <fbquery/service.h>
+#include <fbquery/transaction.h>
