@@ -8,7 +8,7 @@
 //                  |                             | callback itself stops the listener
 #include "events/listener_core.h"
 
-#include "connection/client_messages.h"
+#include "connection/status_report.h"
 
 #include <algorithm>
 #include <cstring>
@@ -331,7 +331,7 @@ void ListenerCore::refuse(ISC_STATUS code)
 void ListenerCore::record(const ISC_STATUS* status, bool ends)
 {
     // Worded at once: the vector's strings may live in the failing thread's storage.
-    std::string text = clientMessages(status);
+    std::string text = status_report::messages(status);
     const std::lock_guard<std::mutex> guard(mutex_);
     errorCode_ = status[1];
     errorText_ = std::move(text);

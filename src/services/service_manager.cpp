@@ -1,6 +1,6 @@
 // ServiceManager: attaching, the server's version, and backup and restore,
 // whose output is read line by line until gbak says it has finished.
-#include "connection/client_messages.h"
+#include "connection/status_report.h"
 #include "services/service_request.h"
 
 #include <fbquery/service.h>
@@ -138,6 +138,6 @@ std::string ServiceManager::serverVersion()
     return version;
 }
 
-std::string ServiceManager::errorText() const { return clientMessages(statusVector); }
+std::string ServiceManager::errorText() const { return status_report::messages(statusVector); }
 
 }  // namespace fbquery
