@@ -89,11 +89,6 @@ void fill(ISC_STATUS* vector, const ISC_STATUS* words, std::size_t count)
 
 }  // namespace
 
-bool isOversizedText(const Marker& marker, std::string_view text)
-{
-    return text.size() > longestSentText && (marker.type & ~1) != SQL_BLOB;
-}
-
 void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_view text)
 {
     auto expected = static_cast<ISC_STATUS>(longestSentText);
