@@ -455,11 +455,13 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
 void printInsertTable(const CollectingReporter& reporter,
                       const std::vector<bench::InsertCases>& inserts)
 {
-    std::printf("\n%-16s %22s %22s %22s %22s\n", "inserts, rows/s", "raw (median, best)",
-                "library (median, best)", "library_list (med, best)", "soci (median, best)");
+    std::printf("\n%-16s %22s %22s %22s %22s %22s\n", "inserts, rows/s", "raw (median, best)",
+                "library (median, best)", "library_list (med, best)", "alternating (med, best)",
+                "soci (median, best)");
     for (const bench::InsertCases& mode : inserts) {
         std::printf("%-16s", bench::modeName(mode.mode));
-        for (const std::string* name : {&mode.raw, &mode.library, &mode.libraryList, &mode.soci}) {
+        for (const std::string* name :
+             {&mode.raw, &mode.library, &mode.libraryList, &mode.alternating, &mode.soci}) {
             Rates rates;
             if (!name->empty() && reporter.rates(*name, rates)) {
                 std::printf(" %10.0f %11.0f", rates.median, rates.best);
@@ -481,7 +483,8 @@ void printInsertRatios(const CollectingReporter& reporter,
             = {{&mode.library, &mode.raw, "library/raw"},
                {&mode.library, &mode.soci, "library/soci"},
                {&mode.libraryList, &mode.raw, "library_list/raw"},
-               {&mode.libraryList, &mode.soci, "library_list/soci"}};
+               {&mode.libraryList, &mode.soci, "library_list/soci"},
+               {&mode.alternating, &mode.library, "alternating/library"}};
         for (const auto& [library, peer, label] : pairs) {
             Rates of;
             Rates against;

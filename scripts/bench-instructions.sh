@@ -29,7 +29,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cases=(raw_convert raw_reuse asString text getters)
-inserters=(raw library library_list)
+inserters=(raw library library_list alternating)
 # Listing needs no database; it still prints the case names when it exits non-zero.
 if "$build/bench/fbquery-bench" --benchmark_list_tests=true --benchmark_filter='^soci/' 2>/dev/null |
     grep -q '^soci/'; then
@@ -58,8 +58,8 @@ count() {
     case $case in
     raw_*) collect='*rawCase*' ;;
     soci) collect='*sociPasses*' ;;
-    # The insert loop itself (libraryInsert for both library forms); the
-    # table's fixture rows do not matter there.
+    # The insert loop itself (libraryInsert for both library forms,
+    # alternatingInsert); the table's fixture rows do not matter there.
     insert) collect="*${table%_list}Insert(*" table_rows=2000 ;;
     *) collect='*libraryCase*' ;;
     esac
@@ -126,6 +126,8 @@ for mode in embedded tcp; do
     done
 done
 for mode in embedded tcp; do
+    awk -v a="$(collected "insert/alternating/$mode")" -v l="$(collected "insert/library/$mode")" \
+        -v m="$mode" 'BEGIN { printf "instruction ratio insert library/alternating [%s]: %.3f\n", m, l / a }'
     for library in library library_list; do
         for peer in raw soci; do
             [[ " ${inserters[*]} " == *" $peer "* ]] || continue

@@ -24,3 +24,4 @@
 #include <fbquery/database.h>
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
+#include <fbquery/transaction.h>

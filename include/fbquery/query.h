@@ -17,6 +17,7 @@
 namespace fbquery {
 
 class Database;
+class Transaction;
 
 namespace query_internal {
 struct ParameterSlot;
@@ -107,6 +108,24 @@ public:
     [[nodiscard]] bool init(ISC_STATUS* statusVector, Database& database);
 
     /**
+     * @brief Binds to an attached Database and to a Transaction on it, and
+     *        allocates the statement.
+     *
+     * Every statement then runs in that Transaction, whoever started it; the
+     * Query never starts, commits or rolls back one of its own. Queries bound
+     * to one Transaction see each other's uncommitted work and keep their
+     * prepared statements across its commits and new starts. A statement run
+     * while the Transaction is not active, after it was destroyed, or while
+     * it does not include this Query's Database fails before anything runs
+     * (isc_bad_trans_handle, then isc_random with the reason). begin(),
+     * commit() and rollback() are refused (isc_random), and so are COMMIT,
+     * ROLLBACK and SET TRANSACTION sent as SQL (isc_random, once prepared;
+     * nothing runs): the Transaction's own calls end it.
+     * @return as init(statusVector, database); an unbound Query stays unbound.
+     */
+    [[nodiscard]] bool init(ISC_STATUS* statusVector, Database& database, Transaction& transaction);
+
+    /**
      * @brief Prepares and runs one literal statement (dialect 3, no parameters).
      *
      * Closes the previous cursor, starts a transaction if none is open, and either
@@ -175,14 +194,17 @@ public:
 
     /// Makes the open transaction, if any, the explicit one (no call), or else
     /// starts one with the current options. Until commit() or rollback(),
-    /// statements commit nothing.
+    /// statements commit nothing. Refused on a Query bound to a Transaction.
     [[nodiscard]] bool begin();
-    /// Commits the open transaction, explicit or not; false without a call when none is open.
+    /// Commits the open transaction, explicit or not; false without a call when
+    /// none is open. Refused on a Query bound to a Transaction.
     [[nodiscard]] bool commit();
     /// Rolls the open transaction back; false without a call when none is open.
+    /// Refused on a Query bound to a Transaction.
     [[nodiscard]] bool rollback();
     /// Options of every transaction the Query starts from now on, automatic
-    /// ones included; one already open keeps its own.
+    /// ones included; one already open keeps its own. A Query bound to a
+    /// Transaction starts none: the Transaction's start() takes options.
     void setTransactionOptions(const TransactionOptions& options);
 
     /// @}
@@ -358,6 +380,43 @@ private:
     bool explicitTransaction{};
     /// The last execute() succeeded, so its statement's counts are its own.
     bool countsReadable{};
+    /// init() bound this Query to a Transaction: it has no transactions of its own.
+    bool bound{};
+    /// The Transaction it is bound to; null when unbound or when that
+    /// Transaction was destroyed.
+    Transaction* sharedTransaction{};
+    /// Neighbours in the list of the Queries bound to sharedTransaction.
+    Query* previousBound{};
+    Query* nextBound{};
+
+    friend class Transaction;
+
+    /// @name Which transaction a statement runs in, and who ends it
+    /// The one place that decides it (src/transactions/bound_query.cpp); every
+    /// statement path goes through these.
+    /// @{
+
+    /// Makes sure a transaction is there for the next statement: starts the
+    /// Query's own when none is open; for a bound Query, true (refused, with
+    /// the reason) when its Transaction is gone, not active, or not on this
+    /// Query's Database.
+    bool enterTransaction();
+    /// The transaction handle every client call of a statement takes: the
+    /// bound Transaction's, or the Query's own.
+    isc_tr_handle* transactionHandle();
+    /// True when the Query commits its statements' work itself: it runs in
+    /// transactions of its own and begin() did not make the open one explicit.
+    bool commitsItsWork() const { return !bound && !explicitTransaction; }
+    /// For a bound Query: true (refused) for a prepared COMMIT or ROLLBACK
+    /// (preparedEndsTransaction), which would end the shared transaction.
+    /// SET TRANSACTION is refused before the prepare, for every Query.
+    bool refuseTransactionStatement();
+    /// For a bound Query: true (refused) for begin, commit and rollback.
+    bool refuseOwnTransactionCall();
+    /// Leaves the list of sharedTransaction's Queries.
+    void leaveTransaction();
+
+    /// @}
     /// Which of execute() and close() was called last.
     enum class LastStep : unsigned char { None, Execute, Close };
     /// So that a refused index can say why no column is laid out.
