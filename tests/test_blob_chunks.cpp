@@ -74,6 +74,13 @@ int expectedReads(const std::vector<std::string>& segments)
     return reads;
 }
 
+/// The reads of text(): each stored segment whole, in one read of the most a
+/// segment holds, then the one that reports the end.
+int expectedLargeReads(const std::vector<std::string>& segments)
+{
+    return static_cast<int>(segments.size()) + 1;
+}
+
 struct LargeBlob {
     const char* name;
     std::string bytes;
@@ -132,7 +139,7 @@ TEST_P(LargeBlobRow, EveryReadingGivesItsBytesWithTheSameCalls)
         EXPECT_EQ(text->size(), blob.bytes.size());
         EXPECT_TRUE(*text == blob.bytes) << "the bytes differ";
         EXPECT_EQ(query->convertedText, "left alone");
-        EXPECT_EQ(calls(ClientCall::GetSegment), reads);
+        EXPECT_EQ(calls(ClientCall::GetSegment), expectedLargeReads(storedSegments(blob.bytes)));
     }
     // rawValue keeps every byte in the conversion storage.
     const CallDeltas calls;

@@ -266,7 +266,8 @@ public:
      * @brief The value as lossless text; std::nullopt for NULL.
      *
      * CHAR: every byte, trailing blanks included; VARCHAR: exactly its length;
-     * blobs: every byte (zero bytes are kept in all three). Integers in base 10;
+     * blobs: every byte (zero bytes are kept in all three), read in the largest
+     * segments the client hands out (up to 64 KiB a read). Integers in base 10;
      * scaled ones exactly, with -scale digits after the point ("0.10"). FLOAT
      * (as a float) and DOUBLE PRECISION: the shortest text that reads back to
      * the same value ("0.1", "1e+300", "-0"), and "inf", "-inf", "nan". DATE
@@ -356,9 +357,16 @@ private:
     /// How far readBlob() got: to the end, to a failed read, or not past the open
     /// or the close.
     enum class BlobRead { Whole, CutShort, Unreadable };
-    /// Appends the blob's bytes to text in 80-byte segment reads, reporting into
-    /// the status vector; the one reading behind blobText() and the getters.
-    BlobRead readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes);
+    /// How large readBlob()'s segment reads are: the 80 bytes behind blobText()
+    /// and the getters, or the most one read takes (64 KiB less one byte).
+    enum class SegmentReads { Small, Largest };
+    /// Appends the blob's bytes to text, reporting into the status vector; the
+    /// one reading behind blobText(), the getters and wholeBlob().
+    BlobRead readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes, SegmentReads reads);
+    /// Every byte of a blob column's value in the largest segment reads, for
+    /// text() and the typed reads; throws std::runtime_error when it cannot be
+    /// read to its end (the status vector says why).
+    std::string wholeBlob(int index, XSQLVAR* column);
     /// A blob's text up to its first zero byte, read straight into the string
     /// handed out (the text getters' and asString()'s blob case).
     std::string blobString(XSQLVAR* column);

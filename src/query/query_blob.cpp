@@ -1,9 +1,11 @@
-// Blob text: the blob named by a column's id, read in 80-byte segments.
+// Blob text: the blob named by a column's id, read in 80-byte segments behind
+// blobText() and the getters, in the largest segments behind text().
 #include "query/query_internal.h"
 
 #include "platform/system_pages.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -11,7 +13,11 @@ namespace fbquery {
 
 namespace {
 
-constexpr unsigned short segmentSize = 80;
+/// The segment reads behind blobText() and the getters.
+constexpr unsigned short smallSegment = 80;
+/// The most one read can take: a read never returns more than one stored
+/// segment, and no segment holds more.
+constexpr unsigned short largestSegment = 65535;
 /// Bytes of each chunk, and of the part of a blob read straight into its text.
 constexpr std::size_t chunkSize = std::size_t{1} << 16;
 
@@ -95,7 +101,26 @@ private:
 
 }  // namespace
 
-Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes)
+namespace {
+
+/// Reads the open blob into the sink in reads of `size` bytes until a read
+/// fails or reports the end; the last read's result is in the vector.
+template <unsigned short size>
+void readSegments(ISC_STATUS* vector, isc_blob_handle& blob, SegmentSink& sink)
+{
+    char segment[size];
+    unsigned short length = 0;
+    ISC_STATUS result = isc_get_segment(vector, &blob, &length, size, segment);
+    while (result == 0 || vector[1] == isc_segment) {
+        sink.add(segment, length < size ? length : size);
+        result = isc_get_segment(vector, &blob, &length, size, segment);
+    }
+}
+
+}  // namespace
+
+Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes,
+                                SegmentReads reads)
 {
     auto blobId = query_internal::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
@@ -106,12 +131,10 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
 
     SegmentSink sink(text, bytes == BlobBytes::UpToFirstZero);
     try {
-        char segment[segmentSize];
-        unsigned short length = 0;
-        ISC_STATUS result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
-        while (result == 0 || vector[1] == isc_segment) {
-            sink.add(segment, length < segmentSize ? length : segmentSize);
-            result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
+        if (reads == SegmentReads::Largest) {
+            readSegments<largestSegment>(vector, blob, sink);
+        } else {
+            readSegments<smallSegment>(vector, blob, sink);
         }
         sink.join();
     } catch (...) {
@@ -132,11 +155,22 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
     return BlobRead::Whole;
 }
 
+std::string Query::wholeBlob(int index, XSQLVAR* column)
+{
+    std::string bytes;
+    if (readBlob(column, bytes, BlobBytes::All, SegmentReads::Largest) != BlobRead::Whole) {
+        throw std::runtime_error("the blob of column " + std::to_string(index)
+                                 + " could not be read to its end; the status vector says why");
+    }
+    return bytes;
+}
+
 const char* Query::blobText(XSQLVAR* column)
 {
     lastLength = column->sqllen;
     convertedText.clear();
-    return readBlob(column, convertedText, BlobBytes::All) == BlobRead::Unreadable
+    return readBlob(column, convertedText, BlobBytes::All, SegmentReads::Small)
+                   == BlobRead::Unreadable
                ? nullptr
                : convertedText.c_str();
 }
