@@ -10,6 +10,7 @@
 
 #include <ibase.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ class Database;
 namespace query_internal {
 struct ParameterSlot;
 }
+
+namespace batch_internal {
+struct BatchStatements;
+/// Drops the statements of a Query's batches; defined beside them.
+struct ReleaseBatchStatements {
+    void operator()(BatchStatements* statements) const noexcept;
+};
+}  // namespace batch_internal
 
 /// Kind of a result column; the values are fixed.
 enum class ColumnType : int {
@@ -138,6 +147,43 @@ public:
      *         isc_dsql_wrong_param_num with both counts; nothing runs).
      */
     [[nodiscard]] bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
+
+    /**
+     * @brief Runs one INSERT, UPDATE, DELETE, MERGE or UPDATE OR INSERT with `?`
+     *        markers once for each row of values, many rows per round trip.
+     *
+     * The rows go to the server in EXECUTE BLOCKs, each value one of the block's
+     * parameters (never spliced into the text), as many rows per block as the
+     * statement allows: Firebird takes 256 table contexts (a plain INSERT or
+     * DELETE takes one, an UPDATE two, a MERGE or an UPDATE OR INSERT three or
+     * four), 32767 parameters and 10 MiB of text per statement. The full block
+     * and the shorter one for the last rows are prepared once and reused by
+     * later calls with the same text. Values convert as for execute(sql,
+     * parameters); text for a BLOB marker, text of more than 32767 bytes and
+     * BlobSource values are written as blobs first, in the same transaction.
+     *
+     * In the Query's transaction: inside begin() nothing is committed; otherwise
+     * the call commits once at its end. All or nothing: when it fails, none of
+     * this call's rows remain (a savepoint undoes the blocks already run), the
+     * transaction stays open and usable, the status vector holds the server's
+     * error and batchFailedRow() the row it names. Zero rows succeed and run
+     * nothing. affectedRows() then counts the rows of the whole call.
+     * @return true when a client call failed; when a row's count of values is
+     *         not the count of markers (as execute(sql, parameters) reports it,
+     *         batchFailedRow() naming the row; nothing runs); when the text holds
+     *         a zero byte (as execute reports it); or when the statement is of
+     *         another kind, returns rows or has a marker no block parameter can
+     *         take (isc_random and a text saying so; nothing runs).
+     */
+    [[nodiscard]] bool executeBatch(const std::string& sql,
+                                    const std::vector<std::vector<Parameter>>& rows);
+
+    /// 0-based index of the row the last failed executeBatch() failed at, as
+    /// the server names it (the line of the block it reports) or the library
+    /// knows it (a blob value that could not be written, a wrong count of
+    /// values); -1 when nothing names a row (a value that the server could not
+    /// convert before any row ran), after a success and before any batch.
+    long long batchFailedRow() const { return failedRow; }
 
     /// Rows inserted, updated or deleted by the last successful execute(),
     /// asked of the client (isc_dsql_sql_info) now; 0 after a select, a DDL
@@ -320,6 +366,13 @@ private:
     bool explicitTransaction{};
     /// The last execute() succeeded, so its statement's counts are its own.
     bool countsReadable{};
+    /// Rows the last executeBatch() changed; -1 when the last run was no
+    /// successful batch.
+    long long batchChanged = -1;
+    /// What batchFailedRow() gives.
+    long long failedRow = -1;
+    /// The blocks of the text the batches last ran; null before the first.
+    std::unique_ptr<batch_internal::BatchStatements, batch_internal::ReleaseBatchStatements> batch;
 
     ISC_STATUS* status();
     void reportFailure(ISC_STATUS code);
@@ -347,6 +400,10 @@ private:
     /// True when it succeeded, as growDescriptor.
     bool growInput(short markers);
     void releaseInput();
+    bool prepareBatch(const std::string& sql);
+    bool refuseBatch(const char* why);
+    bool prepareBlocks(std::size_t rows);
+    bool runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed);
     XSQLVAR* columnAt(int index);
     std::string textOf(XSQLVAR* column);
     template <typename Result>

@@ -258,6 +258,14 @@ bool sentAsVarying(const Marker& marker, const Parameter& parameter)
            && ParameterAccess::text(parameter).size() <= static_cast<std::size_t>(marker.length);
 }
 
+void reportWrongCount(ISC_STATUS* vector, std::size_t markers, std::size_t values)
+{
+    // The client's own report when an execute is given another count.
+    report(vector, {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_sqlda_err, isc_arg_gds,
+                    isc_dsql_wrong_param_num, isc_arg_number, static_cast<ISC_STATUS>(markers),
+                    isc_arg_number, static_cast<ISC_STATUS>(values)});
+}
+
 bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
                     const std::vector<Parameter>& parameters, std::string& text, std::size_t& blobs)
 {
@@ -267,18 +275,23 @@ bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
         return true;
     }
     if (parameters.size() != static_cast<std::size_t>(input.sqld)) {
-        // The client's own report when an execute is given another count.
-        report(vector, {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_sqlda_err, isc_arg_gds,
-                        isc_dsql_wrong_param_num, isc_arg_number, input.sqld, isc_arg_number,
-                        static_cast<ISC_STATUS>(parameters.size())});
+        reportWrongCount(vector, static_cast<std::size_t>(input.sqld), parameters.size());
         return true;
     }
-    for (int i = 0; i < input.sqld; ++i) {
-        if (bindOne(input.sqlvar[i], slots[i], parameters[static_cast<std::size_t>(i)], text)) {
+    blobs = bindValues(input.sqlvar, slots, parameters, text);
+    return false;
+}
+
+std::size_t bindValues(XSQLVAR* entries, ParameterSlot* slots,
+                       const std::vector<Parameter>& parameters, std::string& text)
+{
+    std::size_t blobs = 0;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (bindOne(entries[i], slots[i], parameters[i], text)) {
             ++blobs;
         }
     }
-    return false;
+    return blobs;
 }
 
 bool writeBlobParameters(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,

@@ -84,6 +84,17 @@ bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
                     const std::vector<Parameter>& parameters, std::string& text,
                     std::size_t& blobs);
 
+/// Fills the vector as the client reports an execute given `values` values
+/// for `markers` markers (isc_dsql_error, isc_dsql_sqlda_err,
+/// isc_dsql_wrong_param_num, markers, values).
+void reportWrongCount(ISC_STATUS* vector, std::size_t markers, std::size_t values);
+
+/// Points entries [0, parameters.size()) at the values as bindParameters does
+/// once the counts match; slots[i] holds the marker of entry i. Returns how
+/// many of them must be written as blobs first (writeBlobParameters).
+std::size_t bindValues(XSQLVAR* entries, ParameterSlot* slots,
+                       const std::vector<Parameter>& parameters, std::string& text);
+
 /// Writes each parameter that sentAsBlob as a blob in the transaction, in
 /// segments of at most longestSegment bytes, and its id into its slot; true
 /// when a client call failed (a blob left open is cancelled).

@@ -263,6 +263,8 @@ bool Query::execute(const std::string& sql)
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
+    batchChanged = -1;
+    failedRow = -1;
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
     cursorOpen = false;
