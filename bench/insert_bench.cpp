@@ -26,7 +26,7 @@ namespace {
 
 constexpr long defaultInsertRows = 100000;
 
-enum class Inserter { Raw, Library, LibraryList, Soci };
+enum class Inserter { Raw, Library, LibraryList, LibraryBatch, Soci };
 
 const char* inserterKey(Inserter inserter)
 {
@@ -34,6 +34,7 @@ const char* inserterKey(Inserter inserter)
     case Inserter::Raw: return "raw";
     case Inserter::Library: return "library";
     case Inserter::LibraryList: return "library_list";
+    case Inserter::LibraryBatch: return "library_batch";
     case Inserter::Soci: return "soci";
     }
     return "";
@@ -79,6 +80,7 @@ bool insertPass(Inserter inserter, Mode mode, Database& db, long rows, std::stri
     case Inserter::Raw: return rawInsert(db.dbHandle, rows, error);
     case Inserter::Library: return libraryInsert(db, rows, ValueForm::Reused, error);
     case Inserter::LibraryList: return libraryInsert(db, rows, ValueForm::BracedList, error);
+    case Inserter::LibraryBatch: return libraryInsert(db, rows, ValueForm::Batch, error);
     case Inserter::Soci:
 #ifdef FBQUERY_BENCH_SOCI
         if (soci::session* const session = sociSession(mode, error)) {
@@ -133,7 +135,8 @@ long insertRows() { return countFromEnvironment("FBQUERY_BENCH_INSERT_ROWS", def
 
 std::vector<InsertCases> registerInsertCases()
 {
-    std::vector<Inserter> inserters{Inserter::Raw, Inserter::Library, Inserter::LibraryList};
+    std::vector<Inserter> inserters{Inserter::Raw, Inserter::Library, Inserter::LibraryList,
+                                    Inserter::LibraryBatch};
 #ifdef FBQUERY_BENCH_SOCI
     inserters.push_back(Inserter::Soci);
 #endif
@@ -148,7 +151,7 @@ std::vector<InsertCases> registerInsertCases()
         }
         const bool soci = inserters.back() == Inserter::Soci;
         cases.push_back({mode, nameOf(Inserter::Raw, mode), nameOf(Inserter::Library, mode),
-                         nameOf(Inserter::LibraryList, mode),
+                         nameOf(Inserter::LibraryList, mode), nameOf(Inserter::LibraryBatch, mode),
                          soci ? nameOf(Inserter::Soci, mode) : std::string()});
     }
     return cases;
