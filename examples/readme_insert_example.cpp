@@ -1,4 +1,4 @@
-// The README's second example: insert rows with parameters in one transaction.
+// docs/parameters.md: insert rows with parameters in one transaction.
 #include <fbquery/fbquery.h>
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// The README's second example: a nullable column read with text(), and the
+// docs/reading.md: a nullable column read with text(), and the
 // client's own words for whatever fails.
 #include <fbquery/fbquery.h>
 

@@ -1,6 +1,6 @@
 /**
  * @file oracle.h
- * @brief What README.md and query.h document a column's operations yield,
+ * @brief What docs/reading.md and query.h document a column's operations yield,
  *        worked out from the slot's bytes and the input's blob script, apart
  *        from the library's code. Kinds, quotes, numeric nature and widths come
  *        from support/column_kinds.h.
@@ -22,7 +22,7 @@ using namespace fbquery;
 
 namespace fuzz {
 
-/// How a kind's value is handed out (README, Query::rawValue).
+/// How a kind's value is handed out (docs/reading.md, Query::rawValue).
 enum class ValueForm {
     Text,      ///< text: in rowBuffer, or converted (dates, times, blobs)
     Integer,   ///< the integer in rowBuffer, or a double when scaled

@@ -23,7 +23,7 @@ using support::readSlot;
 
 int typeCode(const XSQLVAR& column) { return column.sqltype & ~1; }
 
-/// The days from 0001-01-01 to 9999-12-31, on which README says text()'s
+/// The days from 0001-01-01 to 9999-12-31, on which docs/reading.md says text()'s
 /// dates match the client's decoder.
 constexpr ISC_DATE firstDecodedDay = -678575;
 constexpr ISC_DATE lastDecodedDay = 2973483;

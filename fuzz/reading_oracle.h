@@ -1,6 +1,6 @@
 /**
  * @file reading_oracle.h
- * @brief What README.md ("Reading what is really there") and query.h document
+ * @brief What docs/reading.md ("text: the value without loss") and query.h document
  *        isNull, text, getBoolean and columnLabel yield for a descriptor entry,
  *        its slot and the input's indicator and blob script, apart from the
  *        library's code.

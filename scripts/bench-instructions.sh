@@ -22,7 +22,7 @@ insert_rows=${FBQUERY_BENCH_INSERT_ROWS:-20000}
 
 command -v valgrind >/dev/null || { echo "bench-instructions: valgrind is not installed" >&2; exit 1; }
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFBQUERY_BUILD_BENCH=ON \
-    -DFBQUERY_BUILD_TESTS=OFF -DFBQUERY_BUILD_DEMO=ON >/dev/null
+    -DFBQUERY_BUILD_TESTS=OFF -DFBQUERY_BUILD_FUZZ=OFF -DFBQUERY_BUILD_DEMO=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")

@@ -26,7 +26,7 @@ if [[ ${1:-} == --smoke ]]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFBQUERY_BUILD_BENCH=ON \
-    -DFBQUERY_BUILD_TESTS=OFF -DFBQUERY_BUILD_DEMO=ON
+    -DFBQUERY_BUILD_TESTS=OFF -DFBQUERY_BUILD_FUZZ=OFF -DFBQUERY_BUILD_DEMO=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 if ((smoke)); then

@@ -4,7 +4,9 @@
 #   build-asan/  tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-tsan/  tests under ThreadSanitizer
 # Warnings are errors, and the sources must be laid out as .clang-format says
-# (scripts/check-format.sh). Extra configure arguments: FBQUERY_CMAKE_ARGS.
+# (scripts/check-format.sh). Each part is asked for with ON, so that a missing
+# need stops the configure instead of leaving tests out (the fuzz target has
+# its own build, scripts/fuzz.sh). Extra configure arguments: FBQUERY_CMAKE_ARGS.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$fbquery_root"
@@ -24,13 +26,13 @@ build() {
 
 dirs=(build build-asan build-tsan)
 mkdir -p "${dirs[@]}"
-build build -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=ON \
+build build -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=ON -DFBQUERY_BUILD_FUZZ=OFF \
     >build/build.log 2>&1 &
 pids=($!)
-build build-asan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF \
+build build-asan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF -DFBQUERY_BUILD_FUZZ=OFF \
     -DFBQUERY_SANITIZE="address;undefined" >build-asan/build.log 2>&1 &
 pids+=($!)
-build build-tsan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF \
+build build-tsan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF -DFBQUERY_BUILD_FUZZ=OFF \
     -DFBQUERY_SANITIZE=thread >build-tsan/build.log 2>&1 &
 pids+=($!)
 

@@ -14,7 +14,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBQUERY_WERROR=ON \
-    -DFBQUERY_BUILD_TESTS=ON >/dev/null
+    -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_FUZZ=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target test_floating_text >/dev/null
 
 FBQUERY_FLOATING_TEXT_SAMPLES="${FBQUERY_FLOATING_TEXT_SAMPLES:-1000000000}" \

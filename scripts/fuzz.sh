@@ -37,6 +37,7 @@ cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DFBQUERY_BUILD_FUZZ=ON \
     -DFBQUERY_BUILD_TESTS=OFF \
+    -DFBQUERY_BUILD_BENCH=OFF \
     -DFBQUERY_BUILD_DEMO=OFF
 cmake --build "$build" --target fbquery_column_fuzzer --parallel "$(nproc)"
 

@@ -1,6 +1,6 @@
 /**
  * @file column_kinds.h
- * @brief What README.md documents for each column kind: its type code, its
+ * @brief What docs/reading.md documents for each column kind: its type code, its
  *        ColumnType, its literal quote, whether it is numeric and how its
  *        display width follows from the descriptor entry.
  *

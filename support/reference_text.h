@@ -1,7 +1,7 @@
 /**
  * @file reference_text.h
  * @brief C's printf text of numbers: the reference the library's number text
- *        (README: base 10 at full width, "%.21g") is held to.
+ *        (docs/reading.md: base 10 at full width, "%.21g") is held to.
  */
 #pragma once
 

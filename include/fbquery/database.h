@@ -62,6 +62,9 @@ public:
      * @brief As connect(user, password, path), with the connection character
      *        set (isc_dpb_lc_ctype, e.g. "UTF8") added to the parameter block
      *        after the user name and password.
+     * @param[in] user         at most 31 characters
+     * @param[in] password     at most 31 characters
+     * @param[in] path         at most 127 characters, as for connect(user, password, path)
      * @param[in] characterSet at most 31 characters; a name the server does not
      *            know fails the attach with the client's error. A longer or absent
      *            name attaches nothing and reports isc_bad_dpb_content.

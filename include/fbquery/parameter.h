@@ -27,22 +27,38 @@ struct ParameterAccess;
  */
 class Parameter {
 public:
+    /// NULL.
     Parameter(std::nullptr_t) noexcept {}
+    /// A BOOLEAN.
     Parameter(bool value) noexcept : kind_(Kind::Boolean), integer_(value ? 1 : 0) {}
+    /// An integer, sent as BIGINT (or in the marker's own integer type when it holds it).
     Parameter(short value) noexcept : kind_(Kind::Integer), integer_(value) {}
+    /// An integer, sent as BIGINT (or in the marker's own integer type when it holds it).
     Parameter(int value) noexcept : kind_(Kind::Integer), integer_(value) {}
+    /// An integer, sent as BIGINT (or in the marker's own integer type when it holds it).
     Parameter(long value) noexcept : kind_(Kind::Integer), integer_(value) {}
+    /// An integer, sent as BIGINT (or in the marker's own integer type when it holds it).
     Parameter(long long value) noexcept : kind_(Kind::Integer), integer_(value) {}
+    /// A FLOAT.
     Parameter(float value) noexcept : kind_(Kind::Float), real_(value) {}
+    /// A DOUBLE PRECISION.
     Parameter(double value) noexcept : kind_(Kind::Double), real_(value) {}
+    /// Text up to its terminating zero byte, copied; a null pointer stores NULL.
     Parameter(const char* text);
+    /// Text, every byte of it (zero bytes included), copied.
     Parameter(const std::string& text) : Parameter(std::string_view(text)) {}
+    /// Text, every byte of it (zero bytes included), copied.
     Parameter(std::string_view text);
 
+    /// Copies the value (text included).
     Parameter(const Parameter& other);
+    /// Takes the value; text held outside the Parameter changes hands uncopied.
     Parameter(Parameter&& other) noexcept;
+    /// Copies the value (text included).
     Parameter& operator=(const Parameter& other);
+    /// Takes the value; text held outside the Parameter changes hands uncopied.
     Parameter& operator=(Parameter&& other) noexcept;
+    /// Frees the text it holds.
     ~Parameter();
 
 private:
@@ -71,14 +87,20 @@ private:
 /// How the transactions a Query starts behave; the defaults give Firebird's
 /// default transaction, started without a parameter block.
 struct TransactionOptions {
+    /// What a transaction sees of other transactions' work.
     enum class Isolation {
         Snapshot,       ///< isc_tpb_concurrency: one view of the database for the whole transaction
         ReadCommitted,  ///< isc_tpb_read_committed + isc_tpb_rec_version: sees others' commits
         Consistency     ///< isc_tpb_consistency: snapshot that locks the tables it touches
     };
+    /// The isolation; Snapshot is Firebird's default.
     Isolation isolation = Isolation::Snapshot;
+    /// Read only (isc_tpb_read): writes fail with isc_read_only_trans.
     bool readOnly = false;
-    int lockTimeoutSeconds = -1;  // -1: wait as long as it takes; 0: do not wait; 1..32767: seconds
+    /// How long a conflicting update waits: -1 as long as it takes; 0 not at all;
+    /// 1..32767 seconds (Firebird counts whole clock seconds, so N ends after
+    /// between N - 1 and N seconds).
+    int lockTimeoutSeconds = -1;
 };
 
 }  // namespace fbquery

@@ -227,6 +227,7 @@ public:
     /// @name Metadata
     /// @{
 
+    /// The column's kind, by its type code (a BOOLEAN column is Unknown).
     ColumnType columnType(int index);
     /// "'" for character, date, time, timestamp and blob columns, else empty.
     std::string quoteFor(int index);
@@ -234,6 +235,8 @@ public:
     bool isNumeric(int index);
     /// Width of the column's text in characters.
     int displaySize(int index);
+    /// The column's own name, not its alias ("select ID as RENAMED" gives "ID");
+    /// for an expression, the engine's name for it ("ID + 1" gives "ADD").
     std::string columnName(int index);
     /// The column's alias ("select count(*) as n" gives "N"), or its name when
     /// the descriptor has none.
@@ -279,17 +282,31 @@ public:
     /// return the column's numeric value converted to their type, 0 for other kinds.
     /// @{
 
+    /// A CHAR column's text, padding included, up to its first zero byte; on
+    /// any other kind the same text as asString() (every text getter gives it).
     std::string getText(int index);
+    /// A VARCHAR column's text up to its first zero byte; as getText() otherwise.
     std::string getVarchar(int index);
+    /// The value as a short (SMALLINT); 0 for a non-numeric column.
     short getShort(int index);
+    /// The value as an int (INTEGER); 0 for a non-numeric column.
     int getLong(int index);
+    /// The value as a 64-bit integer (BIGINT); 0 for a non-numeric column.
     ISC_INT64 getInt64(int index);
+    /// The value as a float; 0 for a non-numeric column.
     float getFloat(int index);
+    /// The value as a double; 0 for a non-numeric column.
     double getDouble(int index);
+    /// A TIMESTAMP as "d/m/yyyy h:m:s" (no padding); as getText() otherwise.
     std::string getTimestamp(int index);
+    /// A DATE as "d/m/yyyy"; as getText() otherwise.
     std::string getDate(int index);
+    /// A TIME as "h:m:s"; as getText() otherwise.
     std::string getTime(int index);
+    /// A blob's content up to its first zero byte, read in 80-byte segments
+    /// straight into the returned string; as getText() otherwise.
     std::string getBlob(int index);
+    /// As getLong(): arrays are not read, so an array column gives 0.
     int getArray(int index);
 
     /// @}
