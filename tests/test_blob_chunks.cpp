@@ -75,10 +75,11 @@ int expectedReads(const std::vector<std::string>& segments)
 }
 
 /// The reads of text(): each stored segment whole, in one read of the most a
-/// segment holds, then the one that reports the end.
+/// segment holds; over TCP then the one that reports the end, which the
+/// embedded engine, asked the blob's length at no cost, is spared.
 int expectedLargeReads(const std::vector<std::string>& segments)
 {
-    return static_cast<int>(segments.size()) + 1;
+    return static_cast<int>(segments.size()) + (fbtest::isServer() ? 1 : 0);
 }
 
 struct LargeBlob {
@@ -140,6 +141,8 @@ TEST_P(LargeBlobRow, EveryReadingGivesItsBytesWithTheSameCalls)
         EXPECT_TRUE(*text == blob.bytes) << "the bytes differ";
         EXPECT_EQ(query->convertedText, "left alone");
         EXPECT_EQ(calls(ClientCall::GetSegment), expectedLargeReads(storedSegments(blob.bytes)));
+        EXPECT_EQ(calls(ClientCall::BlobInfo), fbtest::isServer() ? 0 : 1)
+            << "over TCP the length would cost a round trip";
     }
     // rawValue keeps every byte in the conversion storage.
     const CallDeltas calls;

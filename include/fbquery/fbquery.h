@@ -4,6 +4,8 @@
  */
 #pragma once
 
+#include <fbquery/blob_reader.h>
+#include <fbquery/blob_source.h>
 #include <fbquery/database.h>
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/blob_source.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@ struct ParameterAccess;
 }
 
 /**
- * @brief One value for a `?` marker, held by copy.
+ * @brief One value for a `?` marker, held by copy (a BlobSource by reference).
  *
  * Firebird converts it to the marker's type by its own rules: integers, floating
  * values and booleans as their SQL kinds, text as a literal of the marker's type
@@ -49,6 +51,9 @@ public:
     Parameter(const std::string& text) : Parameter(std::string_view(text)) {}
     /// Text, every byte of it (zero bytes included), copied.
     Parameter(std::string_view text);
+    /// A blob whose bytes the source produces while it is written; the
+    /// Parameter refers to the source, which must outlive the execute.
+    Parameter(const BlobSource& source) noexcept : kind_(Kind::Source), source_(&source) {}
 
     /// Copies the value (text included).
     Parameter(const Parameter& other);
@@ -64,7 +69,7 @@ public:
 private:
     friend struct query_internal::ParameterAccess;
 
-    enum class Kind : unsigned char { Null, Boolean, Integer, Float, Double, Text };
+    enum class Kind : unsigned char { Null, Boolean, Integer, Float, Double, Text, Source };
 
     /// Text up to this many bytes is held in the Parameter itself, so that
     /// making and copying one takes no allocation.
@@ -75,8 +80,9 @@ private:
     void releaseText() noexcept;
 
     Kind kind_ = Kind::Null;
-    long long integer_ = 0;  ///< Boolean (0 or 1) and Integer
-    double real_ = 0.0;      ///< Float (exactly, as float widens) and Double
+    long long integer_ = 0;               ///< Boolean (0 or 1) and Integer
+    double real_ = 0.0;                   ///< Float (exactly, as float widens) and Double
+    const BlobSource* source_ = nullptr;  ///< Source: not owned
     /// Text: every byte, in inline_ or in a block of new[] of its own. Only the
     /// first size_ bytes of inline_ are ever read as text.
     std::size_t size_ = 0;

@@ -27,6 +27,7 @@ namespace batch_internal {
 struct BatchStatements;
 /// Drops the statements of a Query's batches; defined beside them.
 struct ReleaseBatchStatements {
+    /// Drops the blocks' statements and frees what they hold.
     void operator()(BatchStatements* statements) const noexcept;
 };
 }  // namespace batch_internal
@@ -330,7 +331,9 @@ public:
      *
      * CHAR: every byte, trailing blanks included; VARCHAR: exactly its length;
      * blobs: every byte (zero bytes are kept in all three), read in the largest
-     * segments the client hands out (up to 64 KiB a read). Integers in base 10;
+     * segments the client hands out (up to 64 KiB a read; on the embedded
+     * engine, where asking costs nothing, the blob's length is asked first and
+     * the read that would report the end is spared). Integers in base 10;
      * scaled ones exactly, with -scale digits after the point ("0.10"). FLOAT
      * (as a float) and DOUBLE PRECISION: the shortest text that reads back to
      * the same value ("0.1", "1e+300", "-0"), and "inf", "-inf", "nan". DATE
@@ -349,6 +352,8 @@ public:
     /// @}
 
 private:
+    friend class BlobReader;
+
     /// Where fetch() takes the next row from.
     enum class RowSource : unsigned char {
         Cursor,     ///< the open cursor, through the client
@@ -388,6 +393,9 @@ private:
     long long batchChanged = -1;
     /// What batchFailedRow() gives.
     long long failedRow = -1;
+    /// Where the attachment's engine runs, asked once by attachedLocally().
+    enum class Reach : unsigned char { Unknown, Local, Remote };
+    Reach reach{};
     /// The blocks of the text the batches last ran; null before the first.
     std::unique_ptr<batch_internal::BatchStatements, batch_internal::ReleaseBatchStatements> batch;
 
@@ -417,6 +425,9 @@ private:
     /// True when it succeeded, as growDescriptor.
     bool growInput(short markers);
     void releaseInput();
+    /// True when the engine runs in this process, where asking costs no round
+    /// trip; asked of the client once (isc_database_info), and false when that fails.
+    bool attachedLocally();
     bool prepareBatch(const std::string& sql);
     bool refuseBatch(const char* why);
     bool prepareBlocks(std::size_t rows);

@@ -19,9 +19,6 @@ struct BatchStatements {
     RowStatement statement;
     /// The declared type of each of a row's markers.
     std::vector<std::string> types;
-    /// Whether the attachment is remote, asked once: it decides the rows per block.
-    bool attachmentKnown = false;
-    bool remote = false;
     /// Rows per execute of the full block.
     int rowsPerBlock = 1;
     BlockStatement full;

@@ -7,7 +7,6 @@
 // block handles    | their first prepare (allocate)    | BlockStatement: drop
 // savepoint        | a call that runs several blocks   | the same call: release, or
 //                  |                                   | rollback to it and release
-#include "batch/attachment_kind.h"
 #include "batch/batch_statements.h"
 #include "batch/block_line.h"
 #include "batch/block_parameters.h"
@@ -77,9 +76,10 @@ bool runsRows(std::uint32_t type)
 }
 
 /// Rows per block within every limit the server sets, as far as the text tells.
-int rowsPerBlock(const BatchStatements& batch, const std::vector<query_internal::Marker>& markers)
+int rowsPerBlock(const BatchStatements& batch, const std::vector<query_internal::Marker>& markers,
+                 bool local)
 {
-    std::size_t rows = batch.remote ? remoteRowsPerBlock : localRowsPerBlock;
+    std::size_t rows = local ? localRowsPerBlock : remoteRowsPerBlock;
     rows = std::min(rows,
                     static_cast<std::size_t>(contextLimit / std::max(1, batch.statement.contexts)));
     if (!markers.empty()) {
@@ -160,12 +160,6 @@ bool Query::prepareBatch(const std::string& sql)
     }
     BatchStatements& statements = *batch;
     statements.sql.clear();
-    if (!statements.attachmentKnown) {
-        if (batch_internal::askRemote(vector, &dbHandle, statements.remote)) {
-            return true;
-        }
-        statements.attachmentKnown = true;
-    }
     batch_internal::StatementDescription description;
     if (statements.full.describe(vector, &dbHandle, &trHandle, sql, description)) {
         return true;
@@ -192,7 +186,7 @@ bool Query::prepareBatch(const std::string& sql)
                                " a block parameter");
         }
     }
-    statements.rowsPerBlock = rowsPerBlock(statements, description.markers);
+    statements.rowsPerBlock = rowsPerBlock(statements, description.markers, attachedLocally());
     // Its block was another text's.
     statements.tail.forget();
     statements.sql = sql;
@@ -276,7 +270,17 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         BlockStatement& block = rows.size() - first >= perBlock ? statements.full : statements.tail;
         long long blobRow = -1;
         long long blockChanged = 0;
-        if (block.run(vector, &dbHandle, &trHandle, rows, first, blobRow, blockChanged)) {
+        bool failed = false;
+        try {
+            failed = block.run(vector, &dbHandle, &trHandle, rows, first, blobRow, blockChanged);
+        } catch (...) {
+            // A BlobSource threw: the blocks run before go with it.
+            if (several) {
+                undo();
+            }
+            throw;
+        }
+        if (failed) {
             const long long rowOfBlock = batch_internal::rowAtLine(
                 statements.statement, block.rows(), batch_internal::blockLine(vector));
             if (blobRow >= 0) {

@@ -15,7 +15,7 @@ Parameter::Parameter(const char* text) : kind_(text != nullptr ? Kind::Text : Ki
 Parameter::Parameter(std::string_view text) : kind_(Kind::Text) { holdText(text); }
 
 Parameter::Parameter(const Parameter& other)
-    : kind_(other.kind_), integer_(other.integer_), real_(other.real_)
+    : kind_(other.kind_), integer_(other.integer_), real_(other.real_), source_(other.source_)
 {
     if (other.text_ == other.inline_) {
         // The whole array at once, which compiles to a few moves.
@@ -27,7 +27,7 @@ Parameter::Parameter(const Parameter& other)
 }
 
 Parameter::Parameter(Parameter&& other) noexcept
-    : kind_(other.kind_), integer_(other.integer_), real_(other.real_)
+    : kind_(other.kind_), integer_(other.integer_), real_(other.real_), source_(other.source_)
 {
     takeText(other);
 }
@@ -48,6 +48,7 @@ Parameter& Parameter::operator=(const Parameter& other)
     kind_ = other.kind_;
     integer_ = other.integer_;
     real_ = other.real_;
+    source_ = other.source_;
     return *this;
 }
 
@@ -59,6 +60,7 @@ Parameter& Parameter::operator=(Parameter&& other) noexcept
         kind_ = other.kind_;
         integer_ = other.integer_;
         real_ = other.real_;
+        source_ = other.source_;
     }
     return *this;
 }

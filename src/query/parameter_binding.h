@@ -43,6 +43,7 @@ struct ParameterAccess {
     static Kind kind(const Parameter& parameter) { return parameter.kind_; }
     static long long integer(const Parameter& parameter) { return parameter.integer_; }
     static double real(const Parameter& parameter) { return parameter.real_; }
+    static const BlobSource* source(const Parameter& parameter) { return parameter.source_; }
     static std::string_view text(const Parameter& parameter)
     {
         return std::string_view(parameter.text_, parameter.size_);
@@ -61,8 +62,9 @@ inline constexpr std::size_t longestSegment = 65535;
 /// (the engine reads a message of unchanged format fastest).
 void keepMarkers(const XSQLDA& input, ParameterSlot* slots, std::string& text);
 
-/// Text for a BLOB marker, and text too long to be sent as SQL text, goes as a
-/// blob the client writes; the server converts a blob to any other type.
+/// Text for a BLOB marker, text too long to be sent as SQL text, and a
+/// BlobSource go as a blob the client writes; the server converts a blob to
+/// any other type.
 bool sentAsBlob(const Marker& marker, const Parameter& parameter);
 
 /// True when a text goes as VARYING: it fits its VARCHAR marker.

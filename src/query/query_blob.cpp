@@ -1,5 +1,6 @@
 // Blob text: the blob named by a column's id, read in 80-byte segments behind
 // blobText() and the getters, in the largest segments behind text().
+#include "connection/attachment_kind.h"
 #include "query/query_internal.h"
 
 #include "platform/system_pages.h"
@@ -104,16 +105,28 @@ private:
 namespace {
 
 /// Reads the open blob into the sink in reads of `size` bytes until a read
-/// fails or reports the end; the last read's result is in the vector.
+/// fails or reports the end, or, when its length is known (not -1), until
+/// that many bytes arrived. True when it reached the end; otherwise the
+/// failed read's report is in the vector.
 template <unsigned short size>
-void readSegments(ISC_STATUS* vector, isc_blob_handle& blob, SegmentSink& sink)
+bool readSegments(ISC_STATUS* vector, isc_blob_handle& blob, SegmentSink& sink, long long known)
 {
     char segment[size];
-    unsigned short length = 0;
-    ISC_STATUS result = isc_get_segment(vector, &blob, &length, size, segment);
-    while (result == 0 || vector[1] == isc_segment) {
-        sink.add(segment, length < size ? length : size);
-        result = isc_get_segment(vector, &blob, &length, size, segment);
+    long long received = 0;
+    for (;;) {
+        if (known >= 0 && received >= known) {
+            return true;
+        }
+        const long long left = known >= 0 ? known - received : size;
+        const auto wanted = static_cast<unsigned short>(left < size ? left : size);
+        unsigned short length = 0;
+        if (isc_get_segment(vector, &blob, &length, wanted, segment) != 0
+            && vector[1] != isc_segment) {
+            return vector[1] == isc_segstr_eof;
+        }
+        const unsigned short taken = length < wanted ? length : wanted;
+        sink.add(segment, taken);
+        received += taken;
     }
 }
 
@@ -130,11 +143,15 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
     }
 
     SegmentSink sink(text, bytes == BlobBytes::UpToFirstZero);
+    bool ended = false;
     try {
         if (reads == SegmentReads::Largest) {
-            readSegments<largestSegment>(vector, blob, sink);
+            // In this process the length costs no round trip, and knowing it
+            // saves the read that would report the end.
+            const long long known = attachedLocally() ? connection_internal::blobLength(&blob) : -1;
+            ended = readSegments<largestSegment>(vector, blob, sink, known);
         } else {
-            readSegments<smallSegment>(vector, blob, sink);
+            ended = readSegments<smallSegment>(vector, blob, sink, -1);
         }
         sink.join();
     } catch (...) {
@@ -143,7 +160,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
         throw;
     }
 
-    if (vector[1] != isc_segstr_eof) {
+    if (!ended) {
         // A failed read still yields what arrived before it.
         releaseBlob(blob, false);
         return BlobRead::CutShort;
