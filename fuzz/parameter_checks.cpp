@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,12 +94,52 @@ bool isCharacterMarker(const query_internal::Marker& marker)
     return (marker.type & ~1) == SQL_TEXT || (marker.type & ~1) == SQL_VARYING;
 }
 
-/// Text for a BLOB marker, or too long for SQL text, goes as a blob.
+/// Text for a BLOB marker goes as a blob.
 bool goesAsBlob(const query_internal::Marker& marker, const Parameter& parameter)
 {
-    return ParameterAccess::kind(parameter) == Kind::Text
-           && ((marker.type & ~1) == SQL_BLOB
-               || ParameterAccess::text(parameter).size() > query_internal::longestSentText);
+    return ParameterAccess::kind(parameter) == Kind::Text && (marker.type & ~1) == SQL_BLOB;
+}
+
+/// The first text too long for SQL text bound to a marker that is not a BLOB:
+/// nothing can carry it there. Null when there is none.
+const Parameter* oversizedText(const XSQLDA& sqlda, const ParameterSlot* slots,
+                               const std::vector<Parameter>& parameters)
+{
+    for (int i = 0; i < sqlda.sqld; ++i) {
+        const Parameter& parameter = parameters[static_cast<std::size_t>(i)];
+        if (ParameterAccess::kind(parameter) == Kind::Text
+            && ParameterAccess::text(parameter).size() > query_internal::longestSentText
+            && (slots[i].marker.type & ~1) != SQL_BLOB) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+/// The server's report for a value too long for its column: a malformed
+/// string, or a truncation whose text is longer than its marker and no longer
+/// than its bytes.
+void checkOversizedReport(const ISC_STATUS* vector, const Parameter& parameter)
+{
+    const ISC_STATUS prefix[]
+        = {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_sqlerr, isc_arg_number, -303, isc_arg_gds};
+    check(std::equal(std::begin(prefix), std::end(prefix), vector),
+          "an oversized text's report does not start as the server's");
+    const ISC_STATUS* const rest = vector + std::size(prefix);
+    if (rest[0] == isc_malformed_string) {
+        check(rest[1] == isc_arg_end, "the malformed string's report goes on");
+        return;
+    }
+    const ISC_STATUS truncation[] = {isc_arith_except, isc_arg_gds,      isc_string_truncation,
+                                     isc_arg_gds,      isc_trunc_limits, isc_arg_number};
+    check(std::equal(std::begin(truncation), std::end(truncation), rest),
+          "an oversized text's report is not a truncation");
+    const ISC_STATUS expected = rest[6];
+    const ISC_STATUS actual = rest[8];
+    check(rest[7] == isc_arg_number && rest[9] == isc_arg_end, "the truncation's lengths");
+    check(expected < actual
+              && static_cast<std::size_t>(actual) <= ParameterAccess::text(parameter).size(),
+          "the truncation's lengths do not say the text is too long");
 }
 
 /// Reads every byte the entry claims, so that the sanitizer sees any that lie
@@ -373,12 +414,18 @@ void runParameterBinding(Session& session)
     const std::vector<unsigned char> before(descriptor.bytes.get(),
                                             descriptor.bytes.get() + descriptor.size);
     const std::vector<ISC_STATUS> refused = refusal(sqlda, parameters.size());
+    const Parameter* const oversized
+        = refused.empty() ? oversizedText(sqlda, slots.get(), parameters) : nullptr;
     std::size_t blobs = 0;
     const bool failed
         = query_internal::bindParameters(vector, sqlda, slots.get(), parameters, text, blobs);
-    check(failed == !refused.empty(), "bindParameters' result");
+    check(failed == (!refused.empty() || oversized != nullptr), "bindParameters' result");
     if (failed) {
-        check(std::equal(refused.begin(), refused.end(), vector), "the refusal's report");
+        if (oversized != nullptr) {
+            checkOversizedReport(vector, *oversized);
+        } else {
+            check(std::equal(refused.begin(), refused.end(), vector), "the refusal's report");
+        }
         check(std::equal(before.begin(), before.end(), descriptor.bytes.get()),
               "a refused bind changed the descriptor");
         return;

@@ -13,7 +13,9 @@ using namespace fbquery;
 
 namespace fbtest {
 
-void expectIndexRejected(Query& query, int index)
+void expectIndexRejected(Query& query, int index) { expectIndexRejected(query, index, ""); }
+
+void expectIndexRejected(Query& query, int index, const std::string& reason)
 {
     const std::string count = std::to_string(query.columnCount());
     const std::string wanted = std::to_string(index);
@@ -27,6 +29,8 @@ void expectIndexRejected(Query& query, int index)
                 << operation.name << ": " << message << " does not name index " << index;
             EXPECT_NE(message.find(count), std::string::npos)
                 << operation.name << ": " << message << " does not name the count " << count;
+            EXPECT_NE(message.find(reason), std::string::npos)
+                << operation.name << ": " << message << " does not say " << reason;
         } catch (const std::exception& e) {
             ADD_FAILURE() << operation.name << "(" << index << ") threw " << e.what()
                           << " instead of std::out_of_range";

@@ -7,6 +7,8 @@
 
 #include <fbquery/query.h>
 
+#include <string>
+
 using namespace fbquery;
 
 namespace fbtest {
@@ -15,5 +17,8 @@ namespace fbtest {
 /// `index` with std::out_of_range whose message names the index and the column
 /// count.
 void expectIndexRejected(Query& query, int index);
+
+/// As expectIndexRejected(query, index), and the message gives `reason`.
+void expectIndexRejected(Query& query, int index, const std::string& reason);
 
 }  // namespace fbtest

@@ -216,6 +216,18 @@ TEST_F(Batch, AValueTooLongNamesNoRow)
     EXPECT_EQ(committed("SELECT COUNT(*) FROM B WHERE CHAR_LENGTH(NAME) = 40"), 1);
 }
 
+TEST_F(Batch, TextTooLongForSqlTextIsRefusedBeforeAnythingRuns)
+{
+    Rows rows = insertRows(300);
+    rows[270][1] = std::string(32768, 'x');
+    const CallDeltas calls;
+    EXPECT_TRUE(query->executeBatch(insertSql, rows));
+    EXPECT_TRUE(reports(status(), isc_string_truncation)) << statusText(status());
+    EXPECT_EQ(query->batchFailedRow(), 270);
+    EXPECT_EQ(calls(ClientCall::Execute), 0);
+    EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
+}
+
 TEST_F(Batch, AWrongCountOfValuesIsRefusedBeforeAnythingRuns)
 {
     Rows rows = insertRows(300);
@@ -254,7 +266,13 @@ TEST_F(Batch, ASelectsCursorIsClosedAndItsRowForgotten)
     ASSERT_FALSE(query->execute("SELECT ID FROM T2"));
     ASSERT_TRUE(query->fetch());
     ASSERT_FALSE(query->executeBatch(insertSql, insertRows(2))) << statusText(status());
-    EXPECT_THROW(query->text(0), std::out_of_range);
+    try {
+        (void)query->text(0);
+        ADD_FAILURE() << "text(0) read a column after the batch";
+    } catch (const std::out_of_range& refused) {
+        EXPECT_NE(std::string(refused.what()).find("executeBatch"), std::string::npos)
+            << refused.what();
+    }
     EXPECT_EQ(committed("SELECT COUNT(*) FROM B"), 2);
 }
 

@@ -179,7 +179,7 @@ void PrintTo(const RefusedText& c, std::ostream* out) { *out << c.name; }
 class CharacterSetRefusedText : public CharacterSetConnect,
                                 public ::testing::WithParamInterface<RefusedText> {};
 
-TEST_P(CharacterSetRefusedText, LongOrAbsentTextAttachesNothing)
+TEST_P(CharacterSetRefusedText, LongEmptyOrAbsentTextAttachesNothing)
 {
     const RefusedText& c = GetParam();
     const std::string caseUser = c.userLength > 0 ? std::string(c.userLength, 'U') : user();
@@ -196,6 +196,7 @@ const RefusedText refusedTexts[] = {
     {"Name32Characters", 0, 0, 0, std::string(32, 'U')},
     {"Name4000Characters", 0, 0, 0, std::string(4000, 'U')},
     {"NoName", 0, 0, 0, std::nullopt},
+    {"EmptyName", 0, 0, 0, std::string()},
     {"User32Characters", 32, 0, 0, "UTF8"},
     {"Password32Characters", 0, 32, 0, "UTF8"},
     {"Path128Characters", 0, 0, 128, "UTF8"},

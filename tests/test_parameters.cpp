@@ -2,7 +2,8 @@
 // can fill, converted by Firebird's own rules (text as a literal of the
 // column's type would convert); what it refuses and with which code; NULLs;
 // blobs of any length with every byte; a count that does not match the
-// markers; text that would be an injection if it were spliced.
+// markers; text that would be an injection if it were spliced; text longer
+// than SQL text refused for every column but a BLOB.
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -422,8 +425,8 @@ TEST_F(Parameters, TextKeepsItsZeroBytesInACharacterColumn)
 
 // ---- Blobs -------------------------------------------------------------------
 
-/// Text for a blob column, and text longer than SQL text can be sent as, go as
-/// a blob the client writes, in segments of at most 65535 bytes.
+/// Text for a blob column goes as a blob the client writes, in segments of at
+/// most 65535 bytes, whatever its length.
 struct BlobCase {
     const char* name;
     const char* column;
@@ -465,33 +468,72 @@ TEST_P(BlobRows, StoreEveryByteInSegmentsOfAtMost65535)
 
 INSTANTIATE_TEST_SUITE_P(Blobs, BlobRows, ::testing::ValuesIn(blobCases), fbtest::RowName{});
 
-TEST_F(Parameters, TextTooLongForSqlTextReachesOtherColumnsAsABlobTheServerConverts)
+TEST_F(Parameters, TextUpToTheLongestSqlTextGoesAsSqlText)
 {
     Query& q = session.bind();
-    // Up to 32767 bytes, text goes as SQL text, with no blob.
-    const std::string fits(32765, 'x');
-    {
-        const CallDeltas calls;
-        ASSERT_FALSE(store(q, 1, "C_LONG_TEXT", fits)) << statusText(status());
-        EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
-    }
-    // Longer, it goes as a blob, and the server converts the blob by its rules.
-    const std::string longer = std::string(32765, 'y') + std::string(3, ' ');
-    {
-        const CallDeltas calls;
-        ASSERT_FALSE(store(q, 2, "C_LONG_TEXT", longer)) << statusText(status());
-        EXPECT_EQ(calls(ClientCall::CreateBlob), 1);
-    }
+    const CallDeltas calls;
+    ASSERT_FALSE(store(q, 1, "C_LONG_TEXT", std::string(32765, 'x'))) << statusText(status());
+    EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
     EXPECT_EQ(committed("SELECT OCTET_LENGTH(C_LONG_TEXT) FROM K WHERE ID = 1"), 32765);
-    EXPECT_EQ(committed("SELECT OCTET_LENGTH(C_LONG_TEXT) FROM K WHERE ID = 2"), 32765)
-        << "only the trailing blanks were cut";
-
-    EXPECT_TRUE(store(q, 3, "C_VARCHAR40", std::string(40000, 'z')));
-    EXPECT_TRUE(reports(status(), isc_string_truncation)) << statusText(status());
-    EXPECT_TRUE(store(q, 4, "C_INTEGER", std::string(40000, '1')));
-    EXPECT_TRUE(reports(status(), isc_numeric_out_of_range)) << statusText(status());
-    EXPECT_EQ(committed("SELECT COUNT(*) FROM K"), 2);
 }
+
+/// Text longer than SQL text can carry, for a column that is not a BLOB, and
+/// the lengths the refusal gives: the column's and the text's, in characters,
+/// or the longest SQL text for a column that is not character text.
+struct OversizedCase {
+    const char* name;
+    const char* column;
+    std::string text;
+    ISC_STATUS expected;
+    ISC_STATUS actual;
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* out) { *out << c.name; }
+
+std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+const OversizedCase oversizedCases[] = {
+    {"LongestVarcharWithBlanksPastIt", "C_LONG_TEXT", std::string(32765, 'y') + std::string(3, ' '),
+     32765, 32768},
+    {"Varchar40", "C_VARCHAR40", std::string(40000, 'z'), 40, 40000},
+    {"Char10", "C_CHAR10", std::string(32768, 'c'), 10, 32768},
+    {"Utf8CountsCharacters", "C_UTF8", repeated("\xC3\xA9", 20000), 5, 20000},
+    {"Integer", "C_INTEGER", std::string(40000, '1'), 32767, 40000},
+    {"Numeric", "C_NUM15_2", std::string(32768, '2'), 32767, 32768},
+    {"Double", "C_DOUBLE", std::string(32768, '3'), 32767, 32768},
+    {"Date", "C_DATE", "2024-02-29" + std::string(32758, ' '), 32767, 32768},
+    {"Boolean", "C_BOOLEAN", "true" + std::string(40000, ' '), 32767, 40004},
+};
+
+class OversizedRows : public Parameters, public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P(OversizedRows, AreRefusedBeforeAnythingRunsAndNoBlobIsWritten)
+{
+    const OversizedCase& c = GetParam();
+    Query& q = session.bind();
+    const CallDeltas calls;
+    ASSERT_TRUE(store(q, 1, c.column, c.text));
+    const ISC_STATUS truncation[]
+        = {isc_arg_gds, isc_dsql_error,   isc_arg_gds,      isc_sqlerr,  isc_arg_number,
+           -303,        isc_arg_gds,      isc_arith_except, isc_arg_gds, isc_string_truncation,
+           isc_arg_gds, isc_trunc_limits, isc_arg_number,   c.expected,  isc_arg_number,
+           c.actual,    isc_arg_end};
+    EXPECT_TRUE(std::equal(std::begin(truncation), std::end(truncation), status()))
+        << statusText(status());
+    EXPECT_EQ(calls(ClientCall::Execute), 0);
+    EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM K"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OversizedRows, ::testing::ValuesIn(oversizedCases),
+                         fbtest::RowName{});
 
 // ---- The count of values -----------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <climits>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 using namespace fbquery;
@@ -254,6 +255,96 @@ TEST_F(QueryMeta, QueryWhoseInitFailedDescribesNothing)
     expectIndexRejected(q, 0);
     EXPECT_TRUE(q.execute("SELECT I FROM KINDS"));
     expectIndexRejected(q, 0);
+}
+
+/// Calls that leave no column laid out, the count columnCount() then gives,
+/// and what a refused index's message says of why.
+struct NoColumn {
+    const char* name;
+    void (*steps)(Query& q);
+    int columnCount;
+    const char* reason;
+};
+
+void PrintTo(const NoColumn& c, std::ostream* out) { *out << c.name; }
+
+const char* const failed = "names no column: the last execute failed";
+const char* const closed = "names no column: the Query was closed";
+const char* const outside = "is outside the result's";
+
+void selectTwo(Query& q) { EXPECT_FALSE(q.execute("SELECT C10, I FROM KINDS")); }
+void failToPrepare(Query& q) { EXPECT_TRUE(q.execute("SELECT C10, I FROM NO_SUCH_TABLE")); }
+
+const NoColumn noColumns[] = {
+    {"PrepareFailed",
+     [](Query& q) {
+         selectTwo(q);
+         failToPrepare(q);
+     },
+     2, failed},
+    {"ParameterCountRefused",
+     [](Query& q) { EXPECT_TRUE(q.execute("SELECT C10, I, S FROM KINDS WHERE I = ?", {})); }, 3,
+     failed},
+    {"ZeroByteRefused",
+     [](Query& q) {
+         selectTwo(q);
+         (void)q.execute(std::string("SELECT\0", 7));
+     },
+     2, failed},
+    {"OversizedTextRefused",
+     [](Query& q) {
+         EXPECT_TRUE(q.execute("SELECT C10 FROM KINDS WHERE V10 = ?", {std::string(40000, 'v')}));
+     },
+     1, failed},
+    {"Closed",
+     [](Query& q) {
+         selectTwo(q);
+         (void)q.close();
+     },
+     2, closed},
+    {"ClosedAfterAFailure",
+     [](Query& q) {
+         selectTwo(q);
+         failToPrepare(q);
+         (void)q.close();
+     },
+     2, closed},
+    {"FailedAfterClose",
+     [](Query& q) {
+         selectTwo(q);
+         (void)q.close();
+         failToPrepare(q);
+     },
+     2, failed},
+    {"StatementWithoutColumns", [](Query& q) { EXPECT_FALSE(q.execute("UPDATE KINDS SET I = 1")); },
+     0, outside},
+    {"NothingRun", [](Query&) {}, 0, outside},
+};
+
+class NoColumnRows : public QueryMeta, public ::testing::WithParamInterface<NoColumn> {};
+
+TEST_P(NoColumnRows, RefusedIndexSaysWhyThereIsNoColumn)
+{
+    const NoColumn& c = GetParam();
+    Query& q = session.bind();
+    c.steps(q);
+    EXPECT_EQ(q.columnCount(), c.columnCount) << "columnCount() changed";
+    expectIndexRejected(q, 0, c.reason);
+    expectIndexRejected(q, 5, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, NoColumnRows, ::testing::ValuesIn(noColumns), fbtest::RowName{});
+
+TEST_F(QueryMeta, IndexPastASuccessfulResultSaysOnlyTheCount)
+{
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("SELECT C10, I FROM KINDS")) << statusText(session.status());
+    try {
+        (void)q.columnType(2);
+        ADD_FAILURE() << "index 2 was accepted";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "column index 2 is outside the result's 2 columns");
+    }
 }
 
 }  // namespace

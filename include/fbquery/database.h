@@ -66,8 +66,9 @@ public:
      * @param[in] password     at most 31 characters
      * @param[in] path         at most 127 characters, as for connect(user, password, path)
      * @param[in] characterSet at most 31 characters; a name the server does not
-     *            know fails the attach with the client's error. A longer or absent
-     *            name attaches nothing and reports isc_bad_dpb_content.
+     *            know fails the attach with the client's error. A longer, empty
+     *            or absent name attaches nothing and reports isc_bad_dpb_content
+     *            (the three-argument form attaches without a character set).
      */
     [[nodiscard]] bool connect(const char* user, const char* password, const char* path,
                                const char* characterSet);

@@ -61,7 +61,8 @@ inline constexpr int rowBufferSize = 131072;
  * client call failed and the status vector holds the reason; fetch returns true
  * when a row arrived. Nothing here prints or logs. Index-taking operations throw
  * std::out_of_range for an index that names no laid-out column of the last
- * successful execute().
+ * successful execute(); when no column is laid out because the last execute()
+ * failed or close() came after it, the message says which.
  */
 class Query {
 public:
@@ -125,11 +126,22 @@ public:
      * RETURNING), delivers that row into the laid-out row buffer for the next
      * fetch() and commits its work, keeping the transaction open (commit
      * retaining) so that the row's blobs stay readable.
+     *
+     * A COMMIT or ROLLBACK statement (with or without WORK, after any blanks
+     * and comments) does what commit() or rollback() does: it ends the open
+     * transaction, explicit or automatic, and the Query is back on automatic
+     * transactions. Their RETAIN forms end the work but keep the transaction
+     * open, and the Query explicit or automatic as it was. SET TRANSACTION is
+     * refused: setTransactionOptions() and begin() choose and start the
+     * Query's transactions.
      * @return true when a client call failed, when the descriptor could not be
      *         grown or the row buffer taken (isc_virmemexh), when the row
-     *         would not fit in rowBuffer (isc_imp_exc), or when the text holds
+     *         would not fit in rowBuffer (isc_imp_exc), when the text holds
      *         a zero byte (isc_dsql_error, then isc_dsql_token_unk_err with the
-     *         byte's line and column; the cursor is closed, nothing else runs).
+     *         byte's line and column; the cursor is closed, nothing else runs),
+     *         or when it is a SET TRANSACTION statement (isc_random with a text
+     *         that says so; the cursor is closed, nothing else runs, the open
+     *         transaction and its mode stay as they were).
      */
     [[nodiscard]] bool execute(const std::string& sql);
 
@@ -139,13 +151,21 @@ public:
      *
      * The server describes the markers; each value goes to it in its own kind
      * and the server converts it as it converts that kind (text as a literal
-     * of the marker's type would). Text bound to a BLOB marker, and text of
-     * more than 32767 bytes, is written as a blob first, every byte of it.
+     * of the marker's type would). Text bound to a BLOB marker is written as
+     * a blob first, every byte of it; only a BLOB marker takes text of more
+     * than 32767 bytes.
      * The same text run again reuses the prepared statement: no prepare, and
      * no cursor close unless a cursor is open.
      * @return true as execute(sql) does, and when the count of values is not
      *         the count of markers (isc_dsql_error, isc_dsql_sqlda_err,
-     *         isc_dsql_wrong_param_num with both counts; nothing runs).
+     *         isc_dsql_wrong_param_num with both counts; nothing runs), and
+     *         when a text of more than 32767 bytes is bound to a marker that
+     *         is not a BLOB: the server's report for a value too long for its
+     *         column (isc_dsql_error, isc_sqlerr -303, isc_arith_except,
+     *         isc_string_truncation, isc_trunc_limits with the marker's length
+     *         and the text's in characters), or isc_malformed_string for text
+     *         that is not UTF-8 bound to a UTF-8 marker; nothing runs, no blob
+     *         is written, and the prepared statement stays ready for reuse.
      */
     [[nodiscard]] bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
 
@@ -160,8 +180,8 @@ public:
      * four), 32767 parameters and 10 MiB of text per statement. The full block
      * and the shorter one for the last rows are prepared once and reused by
      * later calls with the same text. Values convert as for execute(sql,
-     * parameters); text for a BLOB marker, text of more than 32767 bytes and
-     * BlobSource values are written as blobs first, in the same transaction.
+     * parameters); text for a BLOB marker and BlobSource values are written as
+     * blobs first, in the same transaction, each block's just before it runs.
      *
      * In the Query's transaction: inside begin() nothing is committed; otherwise
      * the call commits once at its end. All or nothing: when it fails, none of
@@ -170,8 +190,9 @@ public:
      * error and batchFailedRow() the row it names. Zero rows succeed and run
      * nothing. affectedRows() then counts the rows of the whole call.
      * @return true when a client call failed; when a row's count of values is
-     *         not the count of markers (as execute(sql, parameters) reports it,
-     *         batchFailedRow() naming the row; nothing runs); when the text holds
+     *         not the count of markers, or a row holds text over 32767 bytes
+     *         for a marker that is no BLOB (each as execute(sql, parameters)
+     *         reports it, batchFailedRow() naming the row; nothing runs); when the text holds
      *         a zero byte (as execute reports it); or when the statement is of
      *         another kind, returns rows or has a marker no block parameter can
      *         take (isc_random and a text saying so; nothing runs).
@@ -382,6 +403,8 @@ private:
     TransactionOptions transactionOptions;
     /// The statement of preparedText delivers its row at execute.
     bool preparedDeliversRow{};
+    /// The statement prepared last is a COMMIT or ROLLBACK, as the server types it.
+    bool preparedEndsTransaction{};
     /// A select's cursor may be open: the next execute with parameters closes it.
     bool cursorOpen{};
     /// begin() made the open transaction explicit; commit() or rollback() ends it.
@@ -398,6 +421,10 @@ private:
     Reach reach{};
     /// The blocks of the text the batches last ran; null before the first.
     std::unique_ptr<batch_internal::BatchStatements, batch_internal::ReleaseBatchStatements> batch;
+    /// Which of execute(), executeBatch() and close() was called last.
+    enum class LastStep : unsigned char { None, Execute, Close, Batch };
+    /// So that a refused index can say why no column is laid out.
+    LastStep lastStep{};
 
     ISC_STATUS* status();
     void reportFailure(ISC_STATUS code);
@@ -415,10 +442,19 @@ private:
     bool runPrepared(const XSQLDA* input, bool deliversRow);
     bool executeDeliveringRow(const XSQLDA* input);
     bool finishStatement();
+    /// After a COMMIT or ROLLBACK statement: the Query is as after commit()
+    /// or rollback() when the statement ended the transaction.
+    bool finishTransactionStatement();
+    /// Asks the server the statement's type when its text may be a COMMIT or
+    /// a ROLLBACK (`candidate`), and keeps the answer in preparedEndsTransaction.
+    bool typeTransactionStatement(bool candidate);
+    /// True, with the refusal in the status vector, for a SET TRANSACTION text;
+    /// `candidate` tells whether the text may be a COMMIT or a ROLLBACK.
+    bool screenTransactionStatement(const std::string& sql, bool& candidate);
     void openedCursor();
     bool startTransaction();
     bool endTransaction(bool commitIt);
-    bool prepareWithParameters(const std::string& sql, std::size_t given);
+    bool prepareWithParameters(const std::string& sql, std::size_t given, bool candidate);
     bool describeMarkers(std::size_t given);
     bool restoreOutput();
     bool bindAndRun(const std::vector<Parameter>& parameters);
@@ -429,10 +465,14 @@ private:
     /// trip; asked of the client once (isc_database_info), and false when that fails.
     bool attachedLocally();
     bool prepareBatch(const std::string& sql);
+    bool refuseRows(const std::vector<std::vector<Parameter>>& rows);
     bool refuseBatch(const char* why);
     bool prepareBlocks(std::size_t rows);
     bool runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed);
     XSQLVAR* columnAt(int index);
+    /// Throws std::out_of_range naming the index, the column count and, when
+    /// no column is laid out, why.
+    [[noreturn]] void rejectIndex(int index);
     std::string textOf(XSQLVAR* column);
     template <typename Result>
     Result numberOf(XSQLVAR* column);

@@ -17,6 +17,8 @@ struct BatchStatements {
     /// The text these were prepared for; empty while none is.
     std::string sql;
     RowStatement statement;
+    /// What the server described for each of a row's markers.
+    std::vector<query_internal::Marker> markers;
     /// The declared type of each of a row's markers.
     std::vector<std::string> types;
     /// Rows per execute of the full block.

@@ -11,6 +11,8 @@
 #include "batch/block_line.h"
 #include "batch/block_parameters.h"
 #include "batch/block_text.h"
+#include "query/oversized_text.h"
+#include "query/parameter_binding.h"
 #include "query/query_internal.h"
 
 #include <algorithm>
@@ -112,6 +114,7 @@ bool Query::refuseBatch(const char* why)
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
     ISC_STATUS* const vector = status();
+    lastStep = LastStep::Batch;
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
@@ -135,13 +138,8 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
     if (!prepared && prepareBatch(sql)) {
         return true;
     }
-    const std::size_t markers = batch->statement.markers();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].size() != markers) {
-            query_internal::reportWrongCount(vector, markers, rows[i].size());
-            failedRow = static_cast<long long>(i);
-            return true;
-        }
+    if (refuseRows(rows)) {
+        return true;
     }
     long long changed = 0;
     if (prepareBlocks(rows.size()) || runBlocks(rows, changed)
@@ -149,6 +147,31 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
         return true;
     }
     batchChanged = changed;
+    return false;
+}
+
+bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
+{
+    ISC_STATUS* const vector = status();
+    const std::vector<query_internal::Marker>& markers = batch->markers;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<Parameter>& row = rows[i];
+        if (row.size() != markers.size()) {
+            query_internal::reportWrongCount(vector, markers.size(), row.size());
+            failedRow = static_cast<long long>(i);
+            return true;
+        }
+        // As execute refuses it: text too long for SQL text and its marker no BLOB.
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            using Access = query_internal::ParameterAccess;
+            if (Access::kind(row[k]) == Access::Kind::Text
+                && query_internal::isOversizedText(markers[k], Access::text(row[k]))) {
+                query_internal::reportOversizedText(vector, markers[k], Access::text(row[k]));
+                failedRow = static_cast<long long>(i);
+                return true;
+            }
+        }
+    }
     return false;
 }
 
@@ -168,6 +191,7 @@ bool Query::prepareBatch(const std::string& sql)
         return refuseBatch("executeBatch runs one INSERT, UPDATE, DELETE, MERGE or UPDATE OR"
                            " INSERT statement without RETURNING");
     }
+    statements.markers = description.markers;
     statements.statement = batch_internal::rowStatement(sql);
     if (statements.statement.markers() != description.markers.size()) {
         return refuseBatch("executeBatch could not find the statement's markers in its text");

@@ -107,7 +107,9 @@ bool Database::connect(const char* user, const char* password, const char* path)
 bool Database::connect(const char* user, const char* password, const char* path,
                        const char* characterSet)
 {
-    if (characterSet == nullptr) {
+    // An empty name would attach as the three-argument form does, with no
+    // character set: a silent NONE connection that the caller did not ask for.
+    if (characterSet == nullptr || characterSet[0] == '\0') {
         reportFailure(statusVector, isc_bad_dpb_content);
         return true;
     }

@@ -2,6 +2,7 @@
 #include "query/parameter_binding.h"
 
 #include "query/iso_datetime.h"
+#include "query/oversized_text.h"
 
 #include <climits>
 #include <cstring>
@@ -292,8 +293,7 @@ bool sentAsBlob(const Marker& marker, const Parameter& parameter)
 {
     const ParameterAccess::Kind kind = ParameterAccess::kind(parameter);
     return kind == ParameterAccess::Kind::Source
-           || (kind == ParameterAccess::Kind::Text
-               && (isBlob(marker) || ParameterAccess::text(parameter).size() > longestSentText));
+           || (kind == ParameterAccess::Kind::Text && isBlob(marker));
 }
 
 bool sentAsVarying(const Marker& marker, const Parameter& parameter)
@@ -322,6 +322,15 @@ bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
     if (parameters.size() != static_cast<std::size_t>(input.sqld)) {
         reportWrongCount(vector, static_cast<std::size_t>(input.sqld), parameters.size());
         return true;
+    }
+    // Checked before any entry is bound, so that a refusal leaves them all as they were.
+    for (int i = 0; i < input.sqld; ++i) {
+        const Parameter& parameter = parameters[static_cast<std::size_t>(i)];
+        if (ParameterAccess::kind(parameter) == ParameterAccess::Kind::Text
+            && isOversizedText(slots[i].marker, ParameterAccess::text(parameter))) {
+            reportOversizedText(vector, slots[i].marker, ParameterAccess::text(parameter));
+            return true;
+        }
     }
     blobs = bindValues(input.sqlvar, slots, parameters, text);
     return false;

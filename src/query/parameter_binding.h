@@ -62,9 +62,7 @@ inline constexpr std::size_t longestSegment = 65535;
 /// (the engine reads a message of unchanged format fastest).
 void keepMarkers(const XSQLDA& input, ParameterSlot* slots, std::string& text);
 
-/// Text for a BLOB marker, text too long to be sent as SQL text, and a
-/// BlobSource go as a blob the client writes; the server converts a blob to
-/// any other type.
+/// Text for a BLOB marker, and a BlobSource, go as a blob the client writes.
 bool sentAsBlob(const Marker& marker, const Parameter& parameter);
 
 /// True when a text goes as VARYING: it fits its VARCHAR marker.
@@ -80,7 +78,9 @@ bool sentAsVarying(const Marker& marker, const Parameter& parameter);
  * @return true, with the client's report in `vector` and no entry touched,
  *         when the counts differ (isc_dsql_error, isc_dsql_sqlda_err,
  *         isc_dsql_wrong_param_num, markers, values) or the descriptor holds
- *         fewer entries than markers (isc_dsql_error, isc_dsql_sqlda_err).
+ *         fewer entries than markers (isc_dsql_error, isc_dsql_sqlda_err);
+ *         with the server's report (reportOversizedText) and no entry touched
+ *         when a text is too long for SQL text and its marker is not a BLOB.
  */
 bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
                     const std::vector<Parameter>& parameters, std::string& text,

@@ -154,15 +154,25 @@ int Query::rowLayout(bool assignSlots)
     return offset;
 }
 
-namespace query_internal {
-
-void throwColumnOutOfRange(int index, int columns)
+void Query::rejectIndex(int index)
 {
-    throw std::out_of_range("column index " + std::to_string(index) + " is outside the result's "
-                            + std::to_string(columns) + " columns");
+    const std::string count = std::to_string(columnCount());
+    const char* why = nullptr;
+    if (laidOutColumns == 0 && lastStep == LastStep::Close) {
+        why = "the Query was closed";
+    } else if (laidOutColumns == 0 && lastStep == LastStep::Execute && !countsReadable) {
+        why = "the last execute failed";
+    } else if (laidOutColumns == 0 && lastStep == LastStep::Batch) {
+        why = "the last call was executeBatch, which returns no rows";
+    }
+    if (why == nullptr) {
+        throw std::out_of_range("column index " + std::to_string(index)
+                                + " is outside the result's " + count + " columns");
+    }
+    // columnCount() still gives the statement's columns; say why none can be read.
+    throw std::out_of_range("column index " + std::to_string(index) + " names no column: " + why
+                            + ", so no result is laid out (columnCount() gives " + count + ")");
 }
-
-}  // namespace query_internal
 
 bool Query::init(ISC_STATUS* vector, Database& database)
 {
@@ -260,6 +270,7 @@ void Query::openedCursor()
 bool Query::execute(const std::string& sql)
 {
     ISC_STATUS* const vector = status();
+    lastStep = LastStep::Execute;
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
@@ -268,7 +279,8 @@ bool Query::execute(const std::string& sql)
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
     cursorOpen = false;
-    if (query_internal::refuseZeroByte(vector, sql)) {
+    bool candidate = false;
+    if (query_internal::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate)) {
         return true;
     }
 
@@ -285,6 +297,9 @@ bool Query::execute(const std::string& sql)
         return true;
     }
     numColumns = sqlda->sqld;
+    if (typeTransactionStatement(candidate)) {
+        return true;
+    }
     bool deliversRow = false;
     if (numColumns > 0 && layOutOutput(deliversRow)) {
         return true;
@@ -299,7 +314,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
         if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
             return true;
         }
-        return finishStatement();
+        return preparedEndsTransaction ? finishTransactionStatement() : finishStatement();
     }
     if (deliversRow) {
         return executeDeliveringRow(input);
@@ -334,6 +349,7 @@ bool Query::fetchDeliveredRow()
 
 bool Query::close()
 {
+    lastStep = LastStep::Close;
     releaseDescriptor();
     cursorOpen = false;
     return isc_dsql_free_statement(status(), &stmtHandle, DSQL_close) != 0;

@@ -127,9 +127,6 @@ std::uint32_t statementType(const char* answer, std::size_t size);
 /// answer without counts (a DDL statement).
 long long changedRows(const char* answer, std::size_t size);
 
-/// Kept out of line so that the index check stays small enough to inline.
-[[noreturn]] void throwColumnOutOfRange(int index, int columns);
-
 /// Ends a VARYING slot's text with a zero byte, inside the slot, and returns it.
 inline char* terminateVarying(const XSQLVAR& column)
 {
@@ -143,7 +140,8 @@ inline char* terminateVarying(const XSQLVAR& column)
 inline XSQLVAR* Query::columnAt(int index)
 {
     if (index < 0 || index >= laidOutColumns) {
-        query_internal::throwColumnOutOfRange(index, columnCount());
+        // Out of line, so that the check stays small enough to inline.
+        rejectIndex(index);
     }
     return &sqlda->sqlvar[index];
 }

@@ -13,6 +13,7 @@ using query_internal::descriptorVersion;
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
+    lastStep = LastStep::Execute;
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
@@ -23,21 +24,25 @@ bool Query::execute(const std::string& sql, const std::vector<Parameter>& parame
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
         cursorOpen = false;
     }
-    // The prepared text held no zero byte, or it would not have been prepared.
     const bool prepared = inputSqlda != nullptr && !preparedText.empty() && sql == preparedText;
-    if (!prepared && query_internal::refuseZeroByte(vector, sql)) {
+    // The prepared text held no zero byte and was no SET TRANSACTION, or it
+    // would not have been prepared.
+    bool candidate = false;
+    if (!prepared
+        && (query_internal::refuseZeroByte(vector, sql)
+            || screenTransactionStatement(sql, candidate))) {
         return true;
     }
     if (trHandle == 0 && startTransaction()) {
         return true;
     }
-    if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size())) {
+    if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size(), candidate)) {
         return true;
     }
     return bindAndRun(parameters);
 }
 
-bool Query::prepareWithParameters(const std::string& sql, std::size_t given)
+bool Query::prepareWithParameters(const std::string& sql, std::size_t given, bool candidate)
 {
     ISC_STATUS* const vector = status();
     preparedText.clear();
@@ -50,7 +55,8 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given)
     }
     numColumns = sqlda->sqld;
     preparedDeliversRow = false;
-    if (describeMarkers(given) || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
+    if (typeTransactionStatement(candidate) || describeMarkers(given)
+        || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
         return true;
     }
     preparedText = sql;

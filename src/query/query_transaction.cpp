@@ -1,5 +1,7 @@
-// Starting, making explicit and ending the Query's transaction, with its options.
+// Starting, making explicit and ending the Query's transaction, with its
+// options; and the statements that end or start one themselves.
 #include "query/query_internal.h"
+#include "query/statement_kind.h"
 
 namespace fbquery {
 
@@ -107,6 +109,55 @@ bool Query::endTransaction(bool commitIt)
 void Query::setTransactionOptions(const TransactionOptions& options)
 {
     transactionOptions = options;
+}
+
+bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
+{
+    using query_internal::StatementKind;
+    const StatementKind kind = query_internal::statementKind(sql);
+    candidate = kind == StatementKind::Commit || kind == StatementKind::Rollback;
+    if (kind != StatementKind::SetTransaction) {
+        return false;
+    }
+    // Its options would hold only for the one transaction it starts, beside
+    // the options the Query starts every other with.
+    ISC_STATUS* const vector = status();
+    vector[0] = isc_arg_gds;
+    vector[1] = isc_random;
+    vector[2] = isc_arg_string;
+    vector[3] = reinterpret_cast<ISC_STATUS>(
+        "SET TRANSACTION is not run by execute(): use setTransactionOptions() and begin()");
+    vector[4] = isc_arg_end;
+    return true;
+}
+
+bool Query::typeTransactionStatement(bool candidate)
+{
+    preparedEndsTransaction = false;
+    if (!candidate) {
+        return false;
+    }
+    static const char items[] = {isc_info_sql_stmt_type};
+    char answer[16] = {};
+    if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+        return true;
+    }
+    const std::uint32_t type = query_internal::statementType(answer, sizeof answer);
+    preparedEndsTransaction
+        = type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback;
+    return false;
+}
+
+bool Query::finishTransactionStatement()
+{
+    // The client sets the handle to 0 when the statement ended the transaction;
+    // a retaining one keeps it open, and the Query's mode with it.
+    if (trHandle == 0) {
+        explicitTransaction = false;
+        cursorOpen = false;
+    }
+    countsReadable = true;
+    return false;
 }
 
 }  // namespace fbquery

@@ -1,0 +1,34 @@
+// Text too long to be sent as SQL text, bound to a marker that is not a BLOB;
+// not installed.
+#pragma once
+
+#include "query/parameter_binding.h"
+
+#include <ibase.h>
+
+#include <string_view>
+
+namespace fbquery {
+
+namespace query_internal {
+
+/// True when the text cannot reach the marker: it is longer than SQL text can
+/// carry, and only a BLOB marker takes it as a blob.
+bool isOversizedText(const Marker& marker, std::string_view text);
+
+/**
+ * @brief Fills the vector with the server's report for a value too long for
+ *        the marker, as it gives it for one character too many.
+ *
+ * isc_dsql_error, isc_sqlerr -303, then isc_arith_except, isc_string_truncation
+ * and isc_trunc_limits with the marker's length and the text's, both counted
+ * in characters of the marker's character set (bytes for a set whose
+ * characters this does not count; for a marker that is not character text,
+ * the longest SQL text). Text that is not UTF-8 for a UTF-8 marker gets the
+ * server's isc_malformed_string instead.
+ */
+void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_view text);
+
+}  // namespace query_internal
+
+}  // namespace fbquery

@@ -1,0 +1,26 @@
+// What a statement does to the transaction it runs in, told from its first
+// keywords before it reaches the client; not installed.
+#pragma once
+
+#include <string_view>
+
+namespace fbquery {
+
+namespace query_internal {
+
+/// The statements that end or start a transaction themselves.
+enum class StatementKind : unsigned char {
+    Ordinary,        ///< any other, ROLLBACK [WORK] TO [SAVEPOINT] included
+    Commit,          ///< COMMIT [WORK] [RETAIN [SNAPSHOT]]
+    Rollback,        ///< ROLLBACK [WORK] [RETAIN]
+    SetTransaction,  ///< SET TRANSACTION ...
+};
+
+/// The kind of `sql` by its first keywords, in any case, after any blanks and
+/// comments ("--" to the end of the line, "/* ... */"). Needs no client call,
+/// so that telling an ordinary statement costs no more than a scan of its start.
+StatementKind statementKind(std::string_view sql);
+
+}  // namespace query_internal
+
+}  // namespace fbquery

@@ -1,0 +1,74 @@
+// The statements told apart by their first keywords before they reach the
+// client: COMMIT, ROLLBACK and SET TRANSACTION in their spellings, past
+// blanks and comments, and what only looks like them.
+#include "row_names.h"
+
+#include "query/statement_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace fbtest {
+namespace {
+
+using fbquery::query_internal::StatementKind;
+
+struct Spelling {
+    const char* name;
+    std::string sql;
+    StatementKind kind;
+};
+
+void PrintTo(const Spelling& c, std::ostream* out) { *out << c.name; }
+
+// clang-format off
+const Spelling spellings[] = {
+    {"Commit", "commit", StatementKind::Commit},
+    {"CommitWork", "COMMIT WORK", StatementKind::Commit},
+    {"CommitMixedCase", "CoMmIt", StatementKind::Commit},
+    {"CommitRetain", "commit retain", StatementKind::Commit},
+    {"CommitWorkRetainSnapshot", "commit work retain snapshot", StatementKind::Commit},
+    {"CommitWithASemicolon", "commit;", StatementKind::Commit},
+    {"CommitAfterBlockComment", "/* done */commit", StatementKind::Commit},
+    {"CommitAfterLineComment", "-- done\ncommit", StatementKind::Commit},
+    {"CommitAfterBlanksAndComments", " \t\r\n/* a */ -- b\n /*c*/\fCOMMIT", StatementKind::Commit},
+    {"Rollback", "rollback", StatementKind::Rollback},
+    {"RollbackWork", "ROLLBACK WORK", StatementKind::Rollback},
+    {"RollbackRetain", "rollback retain", StatementKind::Rollback},
+    {"RollbackWorkRetainAfterComment", "/* x */ ROLLBACK WORK RETAIN", StatementKind::Rollback},
+    {"RollbackToSavepoint", "rollback to savepoint s", StatementKind::Ordinary},
+    {"RollbackWorkTo", "ROLLBACK WORK TO S", StatementKind::Ordinary},
+    {"RollbackToAfterComment", "rollback /* partly */ to s", StatementKind::Ordinary},
+    {"SetTransaction", "set transaction", StatementKind::SetTransaction},
+    {"SetTransactionReadOnly", "SET TRANSACTION READ ONLY WAIT", StatementKind::SetTransaction},
+    {"SetTransactionAcrossAComment", "set/* */transaction", StatementKind::SetTransaction},
+    {"SetGenerator", "set generator g to 1", StatementKind::Ordinary},
+    {"SetStatistics", "SET STATISTICS INDEX I", StatementKind::Ordinary},
+    {"Select", "select 1 from rdb$database", StatementKind::Ordinary},
+    {"CommitInAString", "insert into t values ('commit')", StatementKind::Ordinary},
+    {"CommitInsideALineComment", "-- commit\nselect 1 from rdb$database", StatementKind::Ordinary},
+    {"CommitInsideABlockComment", "/* commit */ select 1 from rdb$database",
+     StatementKind::Ordinary},
+    {"CommitInAnUnendedComment", "/* commit", StatementKind::Ordinary},
+    {"WordStartingWithCommit", "commits", StatementKind::Ordinary},
+    {"WordStartingWithRollback", "rollback_all", StatementKind::Ordinary},
+    {"QuotedCommit", "\"COMMIT\"", StatementKind::Ordinary},
+    {"Empty", "", StatementKind::Ordinary},
+    {"OnlyAComment", "-- commit", StatementKind::Ordinary},
+};
+// clang-format on
+
+class SpellingRows : public ::testing::TestWithParam<Spelling> {};
+
+TEST_P(SpellingRows, AreToldByTheirFirstKeywords)
+{
+    EXPECT_EQ(fbquery::query_internal::statementKind(GetParam().sql), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, SpellingRows, ::testing::ValuesIn(spellings),
+                         fbtest::RowName{});
+
+}  // namespace
+}  // namespace fbtest
