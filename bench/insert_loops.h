@@ -37,6 +37,12 @@ enum class ValueForm {
 /// double, the DATE as "YYYY-MM-DD" text and the double.
 bool libraryInsert(Database& db, long rows, ValueForm form, std::string& error);
 
+/// The library with two statements: the rows alternate between BENCH_INSERT
+/// (even rows) and BENCH_INSERT_DETAIL (odd rows), each through a Query of its
+/// own bound to one Transaction, so that each Query prepares its insert once.
+/// The values as libraryInsert gives them with ValueForm::Reused.
+bool alternatingInsert(Database& db, long rows, std::string& error);
+
 #ifdef FBQUERY_BENCH_SOCI
 /// SOCI: one prepared statement with use() bindings of variables refilled per
 /// row (an int, a std::string, the NUMERIC as a double, the DATE as a std::tm,

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <ctime>
+#include <string_view>
 
 namespace bench {
 
@@ -14,12 +15,23 @@ inline constexpr const char* insertTableDdl
     = "recreate table BENCH_INSERT (C_ID integer, C_NAME varchar(40), C_AMOUNT numeric(15,2),"
       " C_DAY date, C_RATIO double precision)";
 
-inline constexpr const char* insertSql = "insert into BENCH_INSERT values (?, ?, ?, ?, ?)";
+/// The second table of the alternating case: the detail rows beside the
+/// header rows in BENCH_INSERT, with the same columns.
+inline constexpr const char* detailTableDdl
+    = "recreate table BENCH_INSERT_DETAIL (C_ID integer, C_NAME varchar(40),"
+      " C_AMOUNT numeric(15,2), C_DAY date, C_RATIO double precision)";
 
-/// What every loop must have stored; compared after every pass.
+inline constexpr const char* insertSql = "insert into BENCH_INSERT values (?, ?, ?, ?, ?)";
+inline constexpr const char* detailInsertSql
+    = "insert into BENCH_INSERT_DETAIL values (?, ?, ?, ?, ?)";
+
+/// What every loop must have stored, over both tables; compared after every
+/// pass. The doubles are summed as integers of millionths: a sum of doubles
+/// depends on the order of the rows, which the two tables change.
 inline constexpr const char* insertSummarySql
     = "select count(*), sum(C_ID), sum(char_length(C_NAME)), sum(C_AMOUNT), min(C_DAY),"
-      " max(C_DAY), sum(C_RATIO) from BENCH_INSERT";
+      " max(C_DAY), sum(cast(C_RATIO * 1000000 as bigint)) from (select * from BENCH_INSERT"
+      " union all select * from BENCH_INSERT_DETAIL)";
 
 struct InsertRow {
     int id = 0;
@@ -29,6 +41,25 @@ struct InsertRow {
     std::tm day{};
     double ratio = 0;
 };
+
+/// "YYYY-MM-DD" of a day between the years 1000 and 9999.
+inline std::string_view isoDay(const std::tm& day, char (&out)[10])
+{
+    const auto digit = [](int value) { return static_cast<char>('0' + value); };
+    const int year = day.tm_year + 1900;
+    const int month = day.tm_mon + 1;
+    out[0] = digit(year / 1000);
+    out[1] = digit(year / 100 % 10);
+    out[2] = digit(year / 10 % 10);
+    out[3] = digit(year % 10);
+    out[4] = '-';
+    out[5] = digit(month / 10);
+    out[6] = digit(month % 10);
+    out[7] = '-';
+    out[8] = digit(day.tm_mday / 10);
+    out[9] = digit(day.tm_mday % 10);
+    return std::string_view(out, sizeof out);
+}
 
 inline void makeInsertRow(long i, InsertRow& row)
 {

@@ -28,12 +28,12 @@ cmake --build "$build" --parallel "$(nproc)" >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-cases=(raw_convert raw_reuse asString text getters)
-inserters=(raw library library_list library_batch)
+cases=(raw_convert raw_reuse raw_fetch asString text getters typed)
+inserters=(raw library library_list alternating library_batch)
 # Listing needs no database; it still prints the case names when it exits non-zero.
 if "$build/bench/fbquery-bench" --benchmark_list_tests=true --benchmark_filter='^soci/' 2>/dev/null |
     grep -q '^soci/'; then
-    cases+=(soci)
+    cases+=(soci soci_typed)
     inserters+=(soci)
 fi
 runs=()
@@ -57,9 +57,9 @@ count() {
     [[ $table == blob ]] && table_rows=$((rows / 10))
     case $case in
     raw_*) collect='*rawCase*' ;;
-    soci) collect='*sociPasses*' ;;
-    # The insert loop itself (libraryInsert for every library form); the
-    # table's fixture rows do not matter there.
+    soci*) collect='*sociPasses*' ;;
+    # The insert loop itself (libraryInsert for every library form but
+    # alternatingInsert); the table's fixture rows do not matter there.
     insert) collect="*${table%%_*}Insert(*" table_rows=2000 ;;
     *) collect='*libraryCase*' ;;
     esac
@@ -123,9 +123,14 @@ for mode in embedded tcp; do
         ratio asString/soci soci asString "$table" "$mode"
         ratio text/asString asString text "$table" "$mode"
         ratio text/raw_convert raw_convert text "$table" "$mode"
+        ratio typed/raw_fetch raw_fetch typed "$table" "$mode"
+        ratio typed/soci_typed soci_typed typed "$table" "$mode"
+        ratio typed/getters getters typed "$table" "$mode"
     done
 done
 for mode in embedded tcp; do
+    awk -v a="$(collected "insert/alternating/$mode")" -v l="$(collected "insert/library/$mode")" \
+        -v m="$mode" 'BEGIN { printf "instruction ratio insert library/alternating [%s]: %.3f\n", m, l / a }'
     for library in library library_list; do
         for peer in raw soci; do
             [[ " ${inserters[*]} " == *" $peer "* ]] || continue

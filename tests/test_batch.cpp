@@ -11,6 +11,7 @@
 #include "status_codes.h"
 
 #include <fbquery/query.h>
+#include <fbquery/transaction.h>
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -259,6 +260,34 @@ TEST_F(Batch, InsideBeginNothingIsCommittedUntilCommit)
     EXPECT_EQ(seen("SELECT COUNT(*) FROM B"), 600);
     ASSERT_FALSE(query->rollback());
     EXPECT_EQ(committed("SELECT COUNT(*) FROM B"), 0);
+}
+
+TEST_F(Batch, InASharedTransactionNothingIsCommittedAndAFailureUndoesOnlyTheCall)
+{
+    Transaction transaction;
+    Query& batcher = session.add();
+    Query& other = session.add();
+    ASSERT_FALSE(batcher.init(status(), session.database(), transaction));
+    ASSERT_FALSE(other.init(status(), session.database(), transaction));
+    ASSERT_FALSE(transaction.start(session.database())) << statusText(status());
+    ASSERT_FALSE(other.execute("INSERT INTO B (ID) VALUES (100000)")) << statusText(status());
+    {
+        const CallDeltas calls;
+        ASSERT_FALSE(batcher.executeBatch(insertSql, insertRows(600))) << statusText(status());
+        EXPECT_EQ(calls(ClientCall::Commit), 0);
+        EXPECT_EQ(calls(ClientCall::CommitRetaining), 0);
+        EXPECT_EQ(calls(ClientCall::StartTransaction), 0)
+            << "the Query has no transaction of its own";
+    }
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM B"), 0);
+    Rows rows = insertRows(600, 1000);
+    rows[500][0] = 100000;
+    EXPECT_TRUE(batcher.executeBatch(insertSql, rows));
+    EXPECT_EQ(batcher.batchFailedRow(), 500);
+    EXPECT_TRUE(transaction.active());
+    ASSERT_FALSE(transaction.commit()) << statusText(status());
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM B"), 601)
+        << "the other Query's row and the first call's";
 }
 
 TEST_F(Batch, ASelectsCursorIsClosedAndItsRowForgotten)

@@ -8,8 +8,11 @@
 #include <ibase.h>
 
 #include <string>
+#include <vector>
 
 namespace fbquery {
+
+class Transaction;
 
 /// Longest user name and password that connect() accepts, in characters.
 inline constexpr int maxCredentialLength = 31;
@@ -17,6 +20,24 @@ inline constexpr int maxCredentialLength = 31;
 inline constexpr int maxPathLength = 127;
 /// Longest character set name that connect() accepts, in characters.
 inline constexpr int maxCharacterSetLength = 31;
+
+/// What Database::create() makes besides the file; the defaults give
+/// Firebird's own (dialect 3 always: every statement runs in dialect 3).
+struct CreateOptions {
+    /// Bytes per page: 4096, 8192, 16384 or 32768 (Firebird takes the nearest
+    /// size it supports for another value); 0 for Firebird's default, 8192.
+    int pageSize = 0;
+    /// Default character set of the database's text columns (e.g. "UTF8"), at
+    /// most 31 characters; empty for NONE. A name Firebird does not know fails
+    /// the create and leaves no file.
+    std::string characterSet;
+    /// Connection character set of the new attachment, as the four-argument
+    /// connect() gives it; empty for none.
+    std::string connectionCharacterSet;
+    /// False turns forced writes off: faster, and committed work may be lost
+    /// when the machine stops. Firebird's default is on.
+    bool forcedWrites = true;
+};
 
 /**
  * @brief An attachment to one database.
@@ -38,7 +59,8 @@ public:
     ISC_STATUS statusVector[ISC_STATUS_LENGTH]{};
 
     Database() = default;
-    /// Detaches when still attached, reporting into a status vector of its own.
+    /// Rolls back a Transaction still active on it, then detaches when still
+    /// attached, reporting into a status vector of its own.
     /// A detach refused with isc_open_trans still shuts the attachment down
     /// (its open transactions are rolled back) and leaves the handle set; a
     /// second detach then releases it.
@@ -73,7 +95,40 @@ public:
     [[nodiscard]] bool connect(const char* user, const char* password, const char* path,
                                const char* characterSet);
 
-    /// Detaches; the outcome stays in statusVector.
+    /**
+     * @brief Creates a database file and leaves this Database attached to it.
+     * @param[in] user      at most 31 characters: the new database's owner
+     * @param[in] password  at most 31 characters (the embedded engine checks none)
+     * @param[in] path      at most 127 characters, as for connect()
+     * @param[in] options   page size, character sets, forced writes
+     * @return true when nothing was created (the reason is in statusVector): the
+     *         file exists (isc_io_error, "File exists"; isc_no_meta_update and
+     *         isc_obj_in_use while an attachment has it open), its folder is missing
+     *         or cannot be written (isc_io_error), the server cannot be reached
+     *         (isc_network_error), the server refuses the user or password
+     *         (isc_login), an option is refused, a text is too long
+     *         (isc_bad_dpb_content), or this Database is attached already
+     *         (isc_random, nothing called).
+     */
+    [[nodiscard]] bool create(const char* user, const char* password, const char* path,
+                              const CreateOptions& options = {});
+
+    /**
+     * @brief Drops the attached database: its file is deleted and this
+     *        Database is left detached.
+     *
+     * A Transaction active on it is rolled back first. Firebird refuses while
+     * another attachment uses the database (isc_lock_timeout, isc_obj_in_use),
+     * and when this Database is not attached (isc_bad_db_handle); the Database
+     * stays as it was then. End the Queries' own transactions before dropping:
+     * a drop refused for another attachment and tried again while one of them
+     * is still open hangs inside Firebird 3.
+     * @return true when the database was not dropped (the reason is in statusVector).
+     */
+    [[nodiscard]] bool drop();
+
+    /// Detaches; the outcome stays in statusVector. A Transaction active on
+    /// this Database is rolled back first, on each of its Databases.
     void disconnect();
 
     /// The client's messages for statusVector (fb_interpret), one per line
@@ -83,6 +138,17 @@ public:
     /// The five-character SQLSTATE of statusVector (fb_sqlstate); "00000" when
     /// word 1 is 0. Leaves the vector as it is.
     std::string sqlState() const;
+
+private:
+    friend class Transaction;
+
+    /// The Transactions whose last start() included this Database: each is
+    /// rolled back, while active, before this Database goes away.
+    std::vector<Transaction*> transactions;
+
+    /// Rolls back each active Transaction that runs on this Database and
+    /// forgets them all; called before a detach or a drop.
+    void endTransactions();
 };
 
 }  // namespace fbquery

@@ -24,5 +24,9 @@
 #include <fbquery/blob_reader.h>
 #include <fbquery/blob_source.h>
 #include <fbquery/database.h>
+#include <fbquery/error.h>
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
+#include <fbquery/rows.h>
+#include <fbquery/transaction.h>
+#include <fbquery/values.h>

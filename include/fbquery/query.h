@@ -7,17 +7,21 @@
 #pragma once
 
 #include <fbquery/parameter.h>
+#include <fbquery/rows.h>
+#include <fbquery/values.h>
 
 #include <ibase.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fbquery {
 
 class Database;
+class Transaction;
 
 namespace query_internal {
 struct ParameterSlot;
@@ -115,6 +119,24 @@ public:
      *         statement (it is left unchanged then).
      */
     [[nodiscard]] bool init(ISC_STATUS* statusVector, Database& database);
+
+    /**
+     * @brief Binds to an attached Database and to a Transaction on it, and
+     *        allocates the statement.
+     *
+     * Every statement then runs in that Transaction, whoever started it; the
+     * Query never starts, commits or rolls back one of its own. Queries bound
+     * to one Transaction see each other's uncommitted work and keep their
+     * prepared statements across its commits and new starts. A statement run
+     * while the Transaction is not active, after it was destroyed, or while
+     * it does not include this Query's Database fails before anything runs
+     * (isc_bad_trans_handle, then isc_random with the reason). begin(),
+     * commit() and rollback() are refused (isc_random), and so are COMMIT,
+     * ROLLBACK and SET TRANSACTION sent as SQL (isc_random, once prepared;
+     * nothing runs): the Transaction's own calls end it.
+     * @return as init(statusVector, database); an unbound Query stays unbound.
+     */
+    [[nodiscard]] bool init(ISC_STATUS* statusVector, Database& database, Transaction& transaction);
 
     /**
      * @brief Prepares and runs one literal statement (dialect 3, no parameters).
@@ -223,14 +245,17 @@ public:
 
     /// Makes the open transaction, if any, the explicit one (no call), or else
     /// starts one with the current options. Until commit() or rollback(),
-    /// statements commit nothing.
+    /// statements commit nothing. Refused on a Query bound to a Transaction.
     [[nodiscard]] bool begin();
-    /// Commits the open transaction, explicit or not; false without a call when none is open.
+    /// Commits the open transaction, explicit or not; false without a call when
+    /// none is open. Refused on a Query bound to a Transaction.
     [[nodiscard]] bool commit();
     /// Rolls the open transaction back; false without a call when none is open.
+    /// Refused on a Query bound to a Transaction.
     [[nodiscard]] bool rollback();
     /// Options of every transaction the Query starts from now on, automatic
-    /// ones included; one already open keeps its own.
+    /// ones included; one already open keeps its own. A Query bound to a
+    /// Transaction starts none: the Transaction's start() takes options.
     void setTransactionOptions(const TransactionOptions& options);
 
     /// @}
@@ -371,9 +396,74 @@ public:
     bool getBoolean(int index);
 
     /// @}
+    /// @name Typed values and columns by name
+    /// None of these touches lastLength or the conversion storage.
+    /// @{
+
+    /**
+     * @brief The column's value as a T; std::nullopt for NULL (of a kind that
+     *        converts to T: a kind that does not is refused on every row).
+     *
+     * T is bool, std::int16_t, std::int32_t, std::int64_t (or any other signed
+     * integer type of those widths), float, double, std::string, Date, Time,
+     * Timestamp or Decimal. A value comes out exactly or not at all:
+     * - integers take integer columns, scaled ones whose fraction is zero, and
+     *   floating ones holding a whole number;
+     * - double takes floating columns as they are, scaled ones as the nearest
+     *   double, and integers a double holds exactly; float takes FLOAT, and
+     *   any other number a float holds exactly;
+     * - Decimal takes integer columns of any scale, and floating ones holding
+     *   a number of at most 18 decimal places;
+     * - bool takes BOOLEAN; Time takes TIME; Date takes DATE, and TIMESTAMP at
+     *   midnight; Timestamp takes TIMESTAMP, and DATE as its midnight;
+     * - std::string takes every kind text() reads and gives what it gives.
+     *
+     * No allocation and no exception for a fixed-size kind read as a type it
+     * fits. Read many rows by a name with columnIndex() once, then get<T>(int).
+     * @throws std::range_error when the value does not fit T or would lose
+     *         digits; std::invalid_argument when the column's kind does not
+     *         convert to T (a DATE into an integer, text into a number); both
+     *         name the column and both kinds. std::out_of_range as every
+     *         index-taking operation; as text() for a blob that cannot be read.
+     */
+    template <class T>
+    std::optional<T> get(int index);
+
+    /// get<T>(columnIndex(column)); std::out_of_range naming `column` when no
+    /// column has that label.
+    template <class T>
+    std::optional<T> get(std::string_view column);
+
+    /**
+     * @brief The first column whose columnLabel() is `name`; −1 when none is.
+     *
+     * A name of ASCII letters, digits, '_' and '$' matches regardless of case,
+     * as Firebird folds unquoted names to upper case ("amount" finds AMOUNT);
+     * any other name (one that had to be quoted) only exactly.
+     */
+    int columnIndex(std::string_view name);
+
+    /// Digits after the decimal point of a NUMERIC or DECIMAL column; 0 for
+    /// every other column.
+    int columnScale(int index);
+
+    /// True when the column may hold NULL.
+    bool isNullable(int index);
+
+    /**
+     * @brief The rows of the executed statement, for a range-for:
+     *        `for (fbquery::Query& row : query.rows())`.
+     *
+     * Each step fetches the next row; a fetch that fails throws fbquery::Error.
+     * Read once: a second loop continues where the first stopped.
+     */
+    Rows rows() { return Rows(*this); }
+
+    /// @}
 
 private:
     friend class BlobReader;
+    friend class Rows;
 
     /// Where fetch() takes the next row from.
     enum class RowSource : unsigned char {
@@ -421,6 +511,43 @@ private:
     Reach reach{};
     /// The blocks of the text the batches last ran; null before the first.
     std::unique_ptr<batch_internal::BatchStatements, batch_internal::ReleaseBatchStatements> batch;
+    /// init() bound this Query to a Transaction: it has no transactions of its own.
+    bool bound{};
+    /// The Transaction it is bound to; null when unbound or when that
+    /// Transaction was destroyed.
+    Transaction* sharedTransaction{};
+    /// Neighbours in the list of the Queries bound to sharedTransaction.
+    Query* previousBound{};
+    Query* nextBound{};
+
+    friend class Transaction;
+
+    /// @name Which transaction a statement runs in, and who ends it
+    /// The one place that decides it (src/transactions/bound_query.cpp); every
+    /// statement path goes through these.
+    /// @{
+
+    /// Makes sure a transaction is there for the next statement: starts the
+    /// Query's own when none is open; for a bound Query, true (refused, with
+    /// the reason) when its Transaction is gone, not active, or not on this
+    /// Query's Database.
+    bool enterTransaction();
+    /// The transaction handle every client call of a statement takes: the
+    /// bound Transaction's, or the Query's own.
+    isc_tr_handle* transactionHandle();
+    /// True when the Query commits its statements' work itself: it runs in
+    /// transactions of its own and begin() did not make the open one explicit.
+    bool commitsItsWork() const { return !bound && !explicitTransaction; }
+    /// For a bound Query: true (refused) for a prepared COMMIT or ROLLBACK
+    /// (preparedEndsTransaction), which would end the shared transaction.
+    /// SET TRANSACTION is refused before the prepare, for every Query.
+    bool refuseTransactionStatement();
+    /// For a bound Query: true (refused) for begin, commit and rollback.
+    bool refuseOwnTransactionCall();
+    /// Leaves the list of sharedTransaction's Queries.
+    void leaveTransaction();
+
+    /// @}
     /// Which of execute(), executeBatch() and close() was called last.
     enum class LastStep : unsigned char { None, Execute, Close, Batch };
     /// So that a refused index can say why no column is laid out.
@@ -470,6 +597,8 @@ private:
     bool prepareBlocks(std::size_t rows);
     bool runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed);
     XSQLVAR* columnAt(int index);
+    /// columnAt() for the typed reads, defined where they are.
+    const XSQLVAR& typedColumn(int index);
     /// Throws std::out_of_range naming the index, the column count and, when
     /// no column is laid out, why.
     [[noreturn]] void rejectIndex(int index);
@@ -498,3 +627,5 @@ private:
 };
 
 }  // namespace fbquery
+
+#include <fbquery/typed_reads.h>

@@ -132,7 +132,7 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
     if (!prepared && query_internal::refuseZeroByte(vector, sql)) {
         return true;
     }
-    if (trHandle == 0 && startTransaction()) {
+    if (enterTransaction()) {
         return true;
     }
     if (!prepared && prepareBatch(sql)) {
@@ -143,7 +143,7 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
     }
     long long changed = 0;
     if (prepareBlocks(rows.size()) || runBlocks(rows, changed)
-        || (!explicitTransaction && isc_commit_transaction(vector, &trHandle) != 0)) {
+        || (commitsItsWork() && isc_commit_transaction(vector, &trHandle) != 0)) {
         return true;
     }
     batchChanged = changed;
@@ -184,7 +184,7 @@ bool Query::prepareBatch(const std::string& sql)
     BatchStatements& statements = *batch;
     statements.sql.clear();
     batch_internal::StatementDescription description;
-    if (statements.full.describe(vector, &dbHandle, &trHandle, sql, description)) {
+    if (statements.full.describe(vector, &dbHandle, transactionHandle(), sql, description)) {
         return true;
     }
     if (!runsRows(description.type) || description.columns > 0) {
@@ -197,7 +197,7 @@ bool Query::prepareBatch(const std::string& sql)
         return refuseBatch("executeBatch could not find the statement's markers in its text");
     }
     batch_internal::CharacterSets sets;
-    if (batch_internal::loadCharacterSets(vector, &dbHandle, &trHandle,
+    if (batch_internal::loadCharacterSets(vector, &dbHandle, transactionHandle(),
                                           batch_internal::characterSetsOf(description.markers),
                                           sets)) {
         return true;
@@ -237,7 +237,7 @@ bool Query::prepareBlocks(std::size_t count)
         }
         const auto prepare = [&](int rows) {
             return block->prepare(
-                vector, &dbHandle, &trHandle,
+                vector, &dbHandle, transactionHandle(),
                 batch_internal::blockText(statements.statement, statements.types, rows), rows);
         };
         if (!prepare(wanted)) {
@@ -276,18 +276,18 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
     const std::size_t blocks = (rows.size() + perBlock - 1) / perBlock;
     const bool several = blocks > 1;
     if (several
-        && isc_dsql_execute_immediate(vector, &dbHandle, &trHandle, 0, savepointSql, SQL_DIALECT_V6,
-                                      nullptr)
+        && isc_dsql_execute_immediate(vector, &dbHandle, transactionHandle(), 0, savepointSql,
+                                      SQL_DIALECT_V6, nullptr)
                != 0) {
         return true;
     }
     // Undoing reports into a vector of its own: the status vector keeps the failure.
     const auto undo = [this]() {
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
-        isc_dsql_execute_immediate(scratch, &dbHandle, &trHandle, 0, undoSql, SQL_DIALECT_V6,
-                                   nullptr);
-        isc_dsql_execute_immediate(scratch, &dbHandle, &trHandle, 0, releaseSql, SQL_DIALECT_V6,
-                                   nullptr);
+        isc_dsql_execute_immediate(scratch, &dbHandle, transactionHandle(), 0, undoSql,
+                                   SQL_DIALECT_V6, nullptr);
+        isc_dsql_execute_immediate(scratch, &dbHandle, transactionHandle(), 0, releaseSql,
+                                   SQL_DIALECT_V6, nullptr);
     };
     changed = 0;
     for (std::size_t first = 0; first < rows.size(); first += perBlock) {
@@ -296,7 +296,8 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         long long blockChanged = 0;
         bool failed = false;
         try {
-            failed = block.run(vector, &dbHandle, &trHandle, rows, first, blobRow, blockChanged);
+            failed = block.run(vector, &dbHandle, transactionHandle(), rows, first, blobRow,
+                               blockChanged);
         } catch (...) {
             // A BlobSource threw: the blocks run before go with it.
             if (several) {
@@ -320,8 +321,8 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         changed += blockChanged;
     }
     if (several
-        && isc_dsql_execute_immediate(vector, &dbHandle, &trHandle, 0, releaseSql, SQL_DIALECT_V6,
-                                      nullptr)
+        && isc_dsql_execute_immediate(vector, &dbHandle, transactionHandle(), 0, releaseSql,
+                                      SQL_DIALECT_V6, nullptr)
                != 0) {
         undo();
         return true;

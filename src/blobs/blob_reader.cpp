@@ -61,7 +61,7 @@ bool BlobReader::open(Query& query, int index)
         buffer_.reset(new char[largestSegment]);
     }
     auto id = query_internal::readSlot<ISC_QUAD>(column->sqldata);
-    if (isc_open_blob(status_, &query.dbHandle, &query.trHandle, &blob_, &id) != 0) {
+    if (isc_open_blob(status_, &query.dbHandle, query.transactionHandle(), &blob_, &id) != 0) {
         // The client may have written a handle it does not hold.
         blob_ = 0;
         return true;

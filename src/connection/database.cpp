@@ -118,6 +118,7 @@ bool Database::connect(const char* user, const char* password, const char* path,
 
 Database::~Database()
 {
+    endTransactions();
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     // Firebird 3 refuses a detach while transactions are open, yet shuts the
     // attachment down and keeps the handle: the second detach releases it.
@@ -126,6 +127,10 @@ Database::~Database()
     }
 }
 
-void Database::disconnect() { isc_detach_database(statusVector, &dbHandle); }
+void Database::disconnect()
+{
+    endTransactions();
+    isc_detach_database(statusVector, &dbHandle);
+}
 
 }  // namespace fbquery

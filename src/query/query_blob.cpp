@@ -138,7 +138,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
     auto blobId = query_internal::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
     ISC_STATUS* const vector = status();
-    if (isc_open_blob(vector, &dbHandle, &trHandle, &blob, &blobId) != 0) {
+    if (isc_open_blob(vector, &dbHandle, transactionHandle(), &blob, &blobId) != 0) {
         return BlobRead::Unreadable;
     }
 

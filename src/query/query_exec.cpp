@@ -20,6 +20,9 @@
 // blob chunks   | readBlob() past 64 KiB: mmap   | readBlob(): munmap each as   | unmapped as the exception
 //               |                                | it is appended               | leaves readBlob()
 //
+// A Query bound to a Transaction has no transaction of its own: its statements
+// run in the Transaction's and commit nothing (src/transactions/bound_query.cpp).
+//
 // A statement that delivers its row at execute commits its work with a commit
 // retaining: the transaction stays open, as after a select. Inside an explicit
 // transaction nothing is committed until commit().
@@ -44,6 +47,7 @@ int alignUp(int offset, int alignment) { return (offset + alignment - 1) & ~(ali
 Query::~Query()
 {
     // Never the Database's vector: the Database may be gone.
+    leaveTransaction();
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     if (stmtHandle != 0) {
         isc_dsql_free_statement(scratch, &stmtHandle, DSQL_drop);
@@ -236,12 +240,13 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 {
     ISC_STATUS* const vector = status();
     rowLayout(true);
-    if (isc_dsql_execute2(vector, &trHandle, &stmtHandle, descriptorVersion, input, sqlda) != 0) {
+    if (isc_dsql_execute2(vector, transactionHandle(), &stmtHandle, descriptorVersion, input, sqlda)
+        != 0) {
         return true;
     }
     // No cursor follows whose end would commit this work. A full commit would
     // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
-    if (!explicitTransaction && isc_commit_retaining(vector, &trHandle) != 0) {
+    if (commitsItsWork() && isc_commit_retaining(vector, &trHandle) != 0) {
         return true;
     }
     laidOutColumns = numColumns;
@@ -252,7 +257,7 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 
 bool Query::finishStatement()
 {
-    if (!explicitTransaction && isc_commit_transaction(status(), &trHandle) != 0) {
+    if (commitsItsWork() && isc_commit_transaction(status(), &trHandle) != 0) {
         return true;
     }
     countsReadable = true;
@@ -284,7 +289,7 @@ bool Query::execute(const std::string& sql)
         return true;
     }
 
-    if (trHandle == 0 && startTransaction()) {
+    if (enterTransaction()) {
         return true;
     }
     // A closed Query keeps its statement and may run again with a fresh descriptor.
@@ -292,12 +297,13 @@ bool Query::execute(const std::string& sql)
         return true;
     }
     preparedText.clear();
-    if (isc_dsql_prepare(vector, &trHandle, &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6, sqlda)
+    if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
+                         sqlda)
         != 0) {
         return true;
     }
     numColumns = sqlda->sqld;
-    if (typeTransactionStatement(candidate)) {
+    if (typeTransactionStatement(candidate) || refuseTransactionStatement()) {
         return true;
     }
     bool deliversRow = false;
@@ -311,7 +317,8 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 {
     ISC_STATUS* const vector = status();
     if (numColumns == 0) {
-        if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
+        if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input)
+            != 0) {
             return true;
         }
         return preparedEndsTransaction ? finishTransactionStatement() : finishStatement();
@@ -319,7 +326,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
     if (deliversRow) {
         return executeDeliveringRow(input);
     }
-    if (isc_dsql_execute(vector, &trHandle, &stmtHandle, descriptorVersion, input) != 0) {
+    if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input) != 0) {
         return true;
     }
     openedCursor();

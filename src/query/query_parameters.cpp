@@ -33,7 +33,7 @@ bool Query::execute(const std::string& sql, const std::vector<Parameter>& parame
             || screenTransactionStatement(sql, candidate))) {
         return true;
     }
-    if (trHandle == 0 && startTransaction()) {
+    if (enterTransaction()) {
         return true;
     }
     if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size(), candidate)) {
@@ -49,14 +49,15 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given, boo
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
     }
-    if (isc_dsql_prepare(vector, &trHandle, &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6, sqlda)
+    if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
+                         sqlda)
         != 0) {
         return true;
     }
     numColumns = sqlda->sqld;
     preparedDeliversRow = false;
-    if (typeTransactionStatement(candidate) || describeMarkers(given)
-        || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
+    if (typeTransactionStatement(candidate) || refuseTransactionStatement()
+        || describeMarkers(given) || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
         return true;
     }
     preparedText = sql;
@@ -145,8 +146,8 @@ bool Query::bindAndRun(const std::vector<Parameter>& parameters)
     if (query_internal::bindParameters(vector, *inputSqlda, parameterSlots, parameters, varyingText,
                                        blobs)
         || (blobs > 0
-            && query_internal::writeBlobParameters(vector, &dbHandle, &trHandle, parameterSlots,
-                                                   parameters))) {
+            && query_internal::writeBlobParameters(vector, &dbHandle, transactionHandle(),
+                                                   parameterSlots, parameters))) {
         return true;
     }
     return runPrepared(inputSqlda->sqld > 0 ? inputSqlda : nullptr, preparedDeliversRow);

@@ -2,69 +2,16 @@
 // options; and the statements that end or start one themselves.
 #include "query/query_internal.h"
 #include "query/statement_kind.h"
+#include "transactions/transaction_block.h"
+#include "transactions/transaction_report.h"
 
 namespace fbquery {
 
-namespace {
-
-using Isolation = TransactionOptions::Isolation;
-
-/// isc_tpb_version3, up to two isolation items, access, wait, and a lock
-/// timeout of a four-byte value.
-constexpr std::size_t longestTransactionBlock = 1 + 2 + 1 + 1 + 2 + 4;
-
-bool isDefault(const TransactionOptions& options)
-{
-    return options.isolation == Isolation::Snapshot && !options.readOnly
-           && options.lockTimeoutSeconds == -1;
-}
-
-/// The parameter block of the options; no bytes for the defaults, which are
-/// Firebird's default transaction. False for an isolation the enum does not name.
-bool transactionBlock(const TransactionOptions& options, char (&block)[longestTransactionBlock],
-                      short& length)
-{
-    length = 0;
-    if (isDefault(options)) {
-        return true;
-    }
-    const auto put = [&block, &length](int item) { block[length++] = static_cast<char>(item); };
-    put(isc_tpb_version3);
-    switch (options.isolation) {
-    case Isolation::Snapshot: put(isc_tpb_concurrency); break;
-    case Isolation::ReadCommitted:
-        // Readers never wait for writers: they read the last committed version.
-        put(isc_tpb_read_committed);
-        put(isc_tpb_rec_version);
-        break;
-    case Isolation::Consistency: put(isc_tpb_consistency); break;
-    default: return false;
-    }
-    put(options.readOnly ? isc_tpb_read : isc_tpb_write);
-    if (options.lockTimeoutSeconds == 0) {
-        put(isc_tpb_nowait);
-        return true;
-    }
-    put(isc_tpb_wait);
-    if (options.lockTimeoutSeconds != -1) {
-        // Firebird itself refuses values outside 1..32767 (isc_bad_tpb_content).
-        put(isc_tpb_lock_timeout);
-        put(4);
-        const auto seconds = static_cast<unsigned int>(options.lockTimeoutSeconds);
-        for (int shift = 0; shift < 32; shift += 8) {
-            put(static_cast<int>((seconds >> shift) & 0xFFu));
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool Query::startTransaction()
 {
-    char block[longestTransactionBlock];
+    char block[transaction_internal::longestTransactionBlock];
     short length = 0;
-    if (!transactionBlock(transactionOptions, block, length)) {
+    if (!transaction_internal::transactionBlock(transactionOptions, block, length)) {
         reportFailure(isc_bad_tpb_content);
         return true;
     }
@@ -75,6 +22,9 @@ bool Query::startTransaction()
 
 bool Query::begin()
 {
+    if (refuseOwnTransactionCall()) {
+        return true;
+    }
     // An open transaction, such as the one a select left, becomes the explicit
     // one as it is, so that the work before and after begin ends together.
     if (trHandle == 0 && startTransaction()) {
@@ -90,6 +40,9 @@ bool Query::rollback() { return endTransaction(false); }
 
 bool Query::endTransaction(bool commitIt)
 {
+    if (refuseOwnTransactionCall()) {
+        return true;
+    }
     if (trHandle == 0) {
         explicitTransaction = false;
         return false;
@@ -120,13 +73,15 @@ bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
         return false;
     }
     // Its options would hold only for the one transaction it starts, beside
-    // the options the Query starts every other with.
+    // the options the Query starts every other with; on a bound Query it
+    // would replace the shared transaction.
     ISC_STATUS* const vector = status();
     vector[0] = isc_arg_gds;
     vector[1] = isc_random;
     vector[2] = isc_arg_string;
     vector[3] = reinterpret_cast<ISC_STATUS>(
-        "SET TRANSACTION is not run by execute(): use setTransactionOptions() and begin()");
+        bound ? transaction_internal::refusedOnBoundQuery
+              : "SET TRANSACTION is not run by execute(): use setTransactionOptions() and begin()");
     vector[4] = isc_arg_end;
     return true;
 }
