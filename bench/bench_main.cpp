@@ -12,6 +12,7 @@
 #include "query_ending.h"
 #include "raw_cursor.h"
 #include "status_text.h"
+#include "typed_row.h"
 #include "value_bench.h"
 #ifdef FBQUERY_BENCH_SOCI
 #include "soci_case.h"
@@ -41,7 +42,7 @@ namespace {
 using bench::Mode;
 using bench::Table;
 
-enum class Case { RawConvert, RawReuse, RawFetch, AsString, Text, Getters, Soci };
+enum class Case { RawConvert, RawReuse, RawFetch, AsString, Text, Getters, Typed, Soci, SociTyped };
 
 const char* caseKey(Case c)
 {
@@ -52,7 +53,9 @@ const char* caseKey(Case c)
     case Case::AsString: return "asString";
     case Case::Text: return "text";
     case Case::Getters: return "getters";
+    case Case::Typed: return "typed";
     case Case::Soci: return "soci";
+    case Case::SociTyped: return "soci_typed";
     }
     return "";
 }
@@ -184,15 +187,36 @@ bool sameText(Database& db, Table table, std::string& error)
     return ok;
 }
 
+/// Runs once per mode and table: "" when the typed reader's values, written as
+/// text() writes them, are text()'s on the first 1000 rows.
+std::string typedMismatch(Database& db, Table table)
+{
+    auto query = std::make_unique<Query>();
+    std::string error;
+    if (query->init(db.statusVector, db) || query->execute(bench::selectAll(table))) {
+        error = "cannot open the query: " + support::statusText(db.statusVector);
+    } else {
+        try {
+            bench::typedMatchesText(*query, 1000, error);
+        } catch (const std::exception& e) {
+            error = std::string("get<T> threw: ") + e.what();
+        }
+    }
+    query->close();
+    support::endQuery(*query, support::TransactionEnd::Commit);
+    return error;
+}
+
 /// What the library's loop does with each column.
 enum class LibraryWork {
     AsString,  ///< asString
     Text,      ///< text(): the lossless text
     Getters,   ///< the typed getter of the column's kind
+    Typed,     ///< get<T> in the column's natural type
 };
 
-/// Cases 3 and 4, and text: Query::fetch with asString, text() or each column's
-/// typed getter.
+/// Cases 3 and 4, text and typed: Query::fetch with asString, text(), each
+/// column's typed getter or get<T> in each column's natural type.
 void libraryCase(benchmark::State& state, Database& db, Table table, LibraryWork work)
 {
     const long expected = bench::fixtureRows();
@@ -206,6 +230,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, LibraryWork
     std::size_t chars = 0;
     std::int64_t integers = 0;
     double reals = 0.0;
+    bench::TypedSums sums;
     std::string failure;
     for (auto _ : state) {
         if (query->execute(sql)) {
@@ -214,9 +239,15 @@ void libraryCase(benchmark::State& state, Database& db, Table table, LibraryWork
         }
         const int columns = query->columnCount();
         const std::vector<Getter> getters = gettersFor(*query);
+        const std::vector<bench::Natural> types = bench::naturalTypes(*query);
         long passRows = 0;
         try {
-            if (work == LibraryWork::Getters) {
+            if (work == LibraryWork::Typed) {
+                while (query->fetch()) {
+                    bench::readTypedRow(*query, types, sums);
+                    ++passRows;
+                }
+            } else if (work == LibraryWork::Getters) {
                 while (query->fetch()) {
                     for (int i = 0; i < columns; ++i) {
                         switch (getters[static_cast<std::size_t>(i)]) {
@@ -266,6 +297,7 @@ void libraryCase(benchmark::State& state, Database& db, Table table, LibraryWork
     benchmark::DoNotOptimize(chars);
     benchmark::DoNotOptimize(integers);
     benchmark::DoNotOptimize(reals);
+    benchmark::DoNotOptimize(sums);
     query->close();
     // The library keeps its statement and transaction; the benchmark ends both.
     support::endQuery(*query, support::TransactionEnd::Commit);
@@ -300,6 +332,16 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
             return;
         }
     }
+    if (c == Case::Typed) {
+        static std::map<std::pair<Mode, Table>, std::string> checked;
+        const auto found = checked.find({mode, table});
+        error = found != checked.end() ? found->second
+                                       : (checked[{mode, table}] = typedMismatch(*db, table));
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
     switch (c) {
     case Case::RawConvert: rawCase(state, *db, table, RawWork::Convert); break;
     case Case::RawReuse: rawCase(state, *db, table, RawWork::ConvertInPlace); break;
@@ -307,9 +349,13 @@ void runCase(benchmark::State& state, Mode mode, Table table, Case c)
     case Case::AsString: libraryCase(state, *db, table, LibraryWork::AsString); break;
     case Case::Text: libraryCase(state, *db, table, LibraryWork::Text); break;
     case Case::Getters: libraryCase(state, *db, table, LibraryWork::Getters); break;
+    case Case::Typed: libraryCase(state, *db, table, LibraryWork::Typed); break;
     case Case::Soci:
+    case Case::SociTyped:
 #ifdef FBQUERY_BENCH_SOCI
-        if (const std::int64_t rows = bench::sociCase(state, *db, mode, table); rows >= 0) {
+        if (const std::int64_t rows
+            = bench::sociCase(state, *db, mode, table, c == Case::SociTyped);
+            rows >= 0) {
             finish(state, rows);
         }
 #endif
@@ -403,10 +449,10 @@ std::string nameOf(Mode mode, Table table, Case c)
     return std::string(caseKey(c)) + "/" + bench::tableKey(table) + "/" + bench::modeName(mode);
 }
 
-constexpr Case allCases[]
-    = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString, Case::Text, Case::Getters,
+constexpr Case allCases[] = {Case::RawConvert, Case::RawReuse, Case::RawFetch, Case::AsString,
+                             Case::Text,       Case::Getters,  Case::Typed,
 #ifdef FBQUERY_BENCH_SOCI
-       Case::Soci
+                             Case::Soci,       Case::SociTyped
 #endif
 };
 
@@ -549,7 +595,10 @@ void printSummary(const CollectingReporter& reporter, const std::vector<bench::V
                    {Case::AsString, Case::RawReuse, "asString/raw_reuse"},
                    {Case::AsString, Case::Soci, "asString/soci"},
                    {Case::Text, Case::AsString, "text/asString"},
-                   {Case::Text, Case::RawConvert, "text/raw_convert"}};
+                   {Case::Text, Case::RawConvert, "text/raw_convert"},
+                   {Case::Typed, Case::RawFetch, "typed/raw_fetch"},
+                   {Case::Typed, Case::SociTyped, "typed/soci_typed"},
+                   {Case::Typed, Case::Getters, "typed/getters"}};
             for (const auto& [library, raw, label] : ratios) {
                 Rates of;
                 Rates against;

@@ -39,23 +39,31 @@ const std::string& checkOnce(Database& db, soci::session& session, Mode mode, Ta
 }
 
 /// The timed passes: rows read, with a reason in error when a pass failed.
-std::int64_t sociPasses(benchmark::State& state, soci::session& session, Table table,
+std::int64_t sociPasses(benchmark::State& state, soci::session& session, Table table, bool typed,
                         std::string& error)
 {
     const long expected = fixtureRows();
     SociReader reader(session, table);
     std::int64_t rows = 0;
     std::size_t chars = 0;
+    TypedSums sums;
     for (auto _ : state) {
         if (!reader.execute(error)) {
             break;
         }
         long passRows = 0;
-        while (reader.fetch()) {
-            for (int i = 0; i < reader.columns(); ++i) {
-                chars += reader.text(i).size();
+        if (typed) {
+            while (reader.fetch(SociReader::Rows::Values)) {
+                reader.addValues(sums);
+                ++passRows;
             }
-            ++passRows;
+        } else {
+            while (reader.fetch(SociReader::Rows::Text)) {
+                for (int i = 0; i < reader.columns(); ++i) {
+                    chars += reader.text(i).size();
+                }
+                ++passRows;
+            }
         }
         if (!reader.error().empty()) {
             error = "fetch: " + reader.error();
@@ -69,6 +77,7 @@ std::int64_t sociPasses(benchmark::State& state, soci::session& session, Table t
         rows += passRows;
     }
     benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(sums);
     return rows;
 }
 
@@ -97,7 +106,7 @@ soci::session* sociSession(Mode mode, std::string& error)
     return session.get();
 }
 
-std::int64_t sociCase(benchmark::State& state, Database& db, Mode mode, Table table)
+std::int64_t sociCase(benchmark::State& state, Database& db, Mode mode, Table table, bool typed)
 {
     std::string error;
     soci::session* const session = sociSession(mode, error);
@@ -109,7 +118,7 @@ std::int64_t sociCase(benchmark::State& state, Database& db, Mode mode, Table ta
     try {
         error = checkOnce(db, *session, mode, table);
         if (error.empty()) {
-            rows = sociPasses(state, *session, table, error);
+            rows = sociPasses(state, *session, table, typed, error);
             session->commit();
         }
     } catch (const std::exception& e) {

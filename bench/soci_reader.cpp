@@ -66,7 +66,7 @@ bool SociReader::execute(std::string& error)
     }
 }
 
-bool SociReader::fetch()
+bool SociReader::fetch(Rows rows)
 {
     try {
         if (!statement_->fetch()) {
@@ -76,8 +76,47 @@ bool SociReader::fetch()
         error_ = e.what();
         return false;
     }
-    writeRow();
+    if (rows == Rows::Text) {
+        writeRow();
+    }
     return true;
+}
+
+void SociReader::addValues(TypedSums& sums) const
+{
+    const Values& v = values_;
+    const auto given
+        = [this](int i) { return indicators_[static_cast<std::size_t>(i)] != soci::i_null; };
+    const auto addDate
+        = [&](const std::tm& t) { sums.integers += t.tm_year + t.tm_mon + t.tm_mday; };
+    const auto addTime
+        = [&](const std::tm& t) { sums.integers += t.tm_hour + t.tm_min + t.tm_sec; };
+    sums.chars += (given(0) ? v.varchar40.size() : 0) + (given(1) ? v.char10.size() : 0)
+                  + (given(10) ? v.varchar20.size() : 0);
+    sums.integers
+        += (given(2) ? v.smallint : 0) + (given(3) ? v.integer : 0) + (given(14) ? v.bigint : 0);
+    const auto addReal = [&](int i, double number) { sums.reals += given(i) ? number : 0.0; };
+    addReal(4, v.num9_2);
+    addReal(5, v.num18_4);
+    addReal(6, v.num4_1);
+    addReal(7, v.double1);
+    addReal(8, v.num15_2);
+    addReal(9, v.dec9_3);
+    addReal(15, v.floatValue);
+    addReal(16, v.double2);
+    if (given(11)) {
+        addDate(v.date);
+    }
+    if (given(12)) {
+        addTime(v.time);
+    }
+    if (given(13)) {
+        addDate(v.timestamp);
+        addTime(v.timestamp);
+    }
+    if (columns_ == maxColumns && given(17)) {
+        sums.chars += v.blob.value.size();
+    }
 }
 
 void SociReader::writeRow()

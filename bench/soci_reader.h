@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fixture.h"
+#include "typed_row.h"
 
 #include <soci/soci.h>
 
@@ -35,9 +36,18 @@ public:
 
     /// Executes the statement (again); false with a reason when SOCI threw.
     bool execute(std::string& error);
-    /// Fetches the next row and writes each column's text; false at the end or
-    /// on an error (then error() says why).
-    bool fetch();
+    /// What fetch() does with a row besides fetching it.
+    enum class Rows {
+        Text,   ///< writes each column's text
+        Values  ///< nothing: addValues() reads the bound variables
+    };
+    /// Fetches the next row; false at the end or on an error (then error()
+    /// says why).
+    bool fetch(Rows rows = Rows::Text);
+    /// Adds up the fetched row's values as the library's typed reader does
+    /// (bench/typed_row.h): text lengths, integers and the fields of dates and
+    /// times, floating values; the scaled ones as the doubles SOCI gives.
+    void addValues(TypedSums& sums) const;
 
     int columns() const { return columns_; }
     /// Column i of the fetched row as text; empty for NULL.

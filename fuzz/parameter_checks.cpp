@@ -64,6 +64,18 @@ std::vector<Parameter> parametersOf(const Input& input, Values& values)
                                       values.bytes,
                                       std::string_view(values.bytes),
                                       static_cast<const char*>(nullptr)};
+    // Fields in their ranges, so that each value is one Firebird holds.
+    const auto field = [&](std::size_t at, int count) {
+        return at < input.slot.size() ? static_cast<unsigned char>(input.slot[at]) % count : 0;
+    };
+    const Date date{1 + slotValue<unsigned short>(input) % 9999, 1 + field(2, 12),
+                    1 + field(3, 28)};
+    const Time time{field(4, 24), field(5, 60), field(6, 60),
+                    static_cast<int>(slotValue<unsigned>(input) % 10000)};
+    parameters.emplace_back(date);
+    parameters.emplace_back(time);
+    parameters.emplace_back(Timestamp{date, time});
+    parameters.emplace_back(Decimal{slotValue<long long>(input), field(7, 19)});
     if ((input.offsetMode & 2) != 0) {
         values.longest = values.bytes;
         values.longest.resize(query_internal::longestSentText + 1 + values.bytes.size(), 'L');
@@ -217,8 +229,10 @@ void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter
     const bool integerMarker = (slot.marker.type & ~1) == SQL_SHORT
                                || (slot.marker.type & ~1) == SQL_LONG
                                || (slot.marker.type & ~1) == SQL_INT64;
-    check(entry.sqlscale == 0 || (integerMarker && entry.sqlscale == slot.marker.scale),
-          "a bound entry has a scale not its marker's");
+    const bool decimal = ParameterAccess::kind(parameter) == Kind::Decimal;
+    check(entry.sqlscale == 0 || (integerMarker && entry.sqlscale == slot.marker.scale)
+              || (decimal && entry.sqlscale == -ParameterAccess::scaleOrTime(parameter)),
+          "a bound entry has a scale neither its marker's nor its Decimal's");
     check(slot.indicator == (ParameterAccess::kind(parameter) == Kind::Null ? -1 : 0),
           "indicator does not say whether the value is NULL");
     const auto* const data = reinterpret_cast<const unsigned char*>(slot.value);
@@ -232,7 +246,8 @@ void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter
         check(data[0] == (ParameterAccess::integer(parameter) != 0 ? FB_TRUE : FB_FALSE),
               "boolean entry's value");
         return;
-    case Kind::Integer: {
+    case Kind::Integer:
+    case Kind::Decimal: {
         check(inSlot, "integer entry");
         // In the marker's own type and scale, exactly; else as a 64-bit integer.
         long long value = 0;
@@ -253,11 +268,36 @@ void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter
         }
         check(entry.sqltype == SQL_INT64 + 1 || entry.sqltype == (slot.marker.type | 1),
               "integer entry neither BIGINT nor its marker's type");
+        // units × 10^-scale = value × 10^sqlscale.
         long long expected = ParameterAccess::integer(parameter);
-        for (int place = 0; place > entry.sqlscale; --place) {
+        const int scale = decimal ? ParameterAccess::scaleOrTime(parameter) : 0;
+        for (int place = scale; place < -entry.sqlscale; ++place) {
             check(!__builtin_mul_overflow(expected, 10, &expected), "integer scaled past 64 bits");
         }
+        for (int place = scale; place > -entry.sqlscale; --place) {
+            check(expected % 10 == 0, "a Decimal bound with digits its entry drops");
+            expected /= 10;
+        }
         check(value == expected, "integer entry's value");
+        return;
+    }
+    case Kind::Date:
+        check(entry.sqltype == SQL_TYPE_DATE + 1 && entry.sqllen == 4 && inSlot
+                  && readSlot<ISC_DATE>(data) == ParameterAccess::integer(parameter),
+              "Date entry");
+        return;
+    case Kind::Time:
+        check(entry.sqltype == SQL_TYPE_TIME + 1 && entry.sqllen == 4 && inSlot
+                  && readSlot<ISC_TIME>(data) == ParameterAccess::integer(parameter),
+              "Time entry");
+        return;
+    case Kind::Timestamp: {
+        const auto stamp = readSlot<ISC_TIMESTAMP>(data);
+        check(entry.sqltype == SQL_TIMESTAMP + 1 && entry.sqllen == 8 && inSlot
+                  && stamp.timestamp_date == ParameterAccess::integer(parameter)
+                  && stamp.timestamp_time
+                         == static_cast<ISC_TIME>(ParameterAccess::scaleOrTime(parameter)),
+              "Timestamp entry");
         return;
     }
     case Kind::Float: {

@@ -28,12 +28,12 @@ cmake --build "$build" --parallel "$(nproc)" >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-cases=(raw_convert raw_reuse asString text getters)
+cases=(raw_convert raw_reuse raw_fetch asString text getters typed)
 inserters=(raw library library_list alternating)
 # Listing needs no database; it still prints the case names when it exits non-zero.
 if "$build/bench/fbquery-bench" --benchmark_list_tests=true --benchmark_filter='^soci/' 2>/dev/null |
     grep -q '^soci/'; then
-    cases+=(soci)
+    cases+=(soci soci_typed)
     inserters+=(soci)
 fi
 runs=()
@@ -57,7 +57,7 @@ count() {
     [[ $table == blob ]] && table_rows=$((rows / 10))
     case $case in
     raw_*) collect='*rawCase*' ;;
-    soci) collect='*sociPasses*' ;;
+    soci*) collect='*sociPasses*' ;;
     # The insert loop itself (libraryInsert for both library forms,
     # alternatingInsert); the table's fixture rows do not matter there.
     insert) collect="*${table%_list}Insert(*" table_rows=2000 ;;
@@ -123,6 +123,9 @@ for mode in embedded tcp; do
         ratio asString/soci soci asString "$table" "$mode"
         ratio text/asString asString text "$table" "$mode"
         ratio text/raw_convert raw_convert text "$table" "$mode"
+        ratio typed/raw_fetch raw_fetch typed "$table" "$mode"
+        ratio typed/soci_typed soci_typed typed "$table" "$mode"
+        ratio typed/getters getters typed "$table" "$mode"
     done
 done
 for mode in embedded tcp; do

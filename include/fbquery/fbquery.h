@@ -22,6 +22,9 @@
  */
 
 #include <fbquery/database.h>
+#include <fbquery/error.h>
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
+#include <fbquery/rows.h>
 #include <fbquery/transaction.h>
+#include <fbquery/values.h>

@@ -5,9 +5,14 @@
  */
 #pragma once
 
+#include <fbquery/values.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace fbquery {
 
@@ -21,7 +26,10 @@ struct ParameterAccess;
  * Firebird converts it to the marker's type by its own rules: integers, floating
  * values and booleans as their SQL kinds, text as a literal of the marker's type
  * would convert (so "2010-12-25" fills a DATE and "12.345" a NUMERIC exactly).
- * nullptr, and a null const char*, store NULL. Example:
+ * nullptr, std::nullopt, an empty std::optional and a null const char* store
+ * NULL. Date, Time, Timestamp and Decimal go in their own SQL kinds (a Decimal
+ * in the marker's own integer type and scale when that holds it), never as
+ * text. Example:
  *
  *     q.execute("insert into T values (?, ?, ?, ?)", {42, "O'Brien", nullptr, 2.5});
  */
@@ -29,6 +37,8 @@ class Parameter {
 public:
     /// NULL.
     Parameter(std::nullptr_t) noexcept {}
+    /// NULL.
+    Parameter(std::nullopt_t) noexcept {}
     /// A BOOLEAN.
     Parameter(bool value) noexcept : kind_(Kind::Boolean), integer_(value ? 1 : 0) {}
     /// An integer, sent as BIGINT (or in the marker's own integer type when it holds it).
@@ -39,6 +49,12 @@ public:
     Parameter(long value) noexcept : kind_(Kind::Integer), integer_(value) {}
     /// An integer, sent as BIGINT (or in the marker's own integer type when it holds it).
     Parameter(long long value) noexcept : kind_(Kind::Integer), integer_(value) {}
+    /// An unsigned integer, as the signed ones (narrower ones promote to int).
+    Parameter(unsigned int value) noexcept : kind_(Kind::Integer), integer_(value) {}
+    /// An unsigned integer; std::range_error above the 64-bit signed range.
+    Parameter(unsigned long value) : Parameter(static_cast<unsigned long long>(value)) {}
+    /// An unsigned integer; std::range_error above the 64-bit signed range.
+    Parameter(unsigned long long value);
     /// A FLOAT.
     Parameter(float value) noexcept : kind_(Kind::Float), real_(value) {}
     /// A DOUBLE PRECISION.
@@ -49,6 +65,21 @@ public:
     Parameter(const std::string& text) : Parameter(std::string_view(text)) {}
     /// Text, every byte of it (zero bytes included), copied.
     Parameter(std::string_view text);
+    /// A DATE; std::invalid_argument for a day that does not exist,
+    /// std::range_error for a year past 9999.
+    Parameter(const Date& value);
+    /// A TIME; std::invalid_argument for a field out of its range.
+    Parameter(const Time& value);
+    /// A TIMESTAMP; throws as Parameter(Date) and Parameter(Time) do.
+    Parameter(const Timestamp& value);
+    /// An exact NUMERIC; std::invalid_argument for a negative scale,
+    /// std::range_error for more than 18 places that are not trailing zeros.
+    Parameter(const Decimal& value);
+    /// The value, or NULL when there is none.
+    template <class T, class = std::enable_if_t<std::is_constructible_v<Parameter, const T&>>>
+    Parameter(const std::optional<T>& value)
+        : Parameter(value.has_value() ? Parameter(*value) : Parameter(nullptr))
+    {}
 
     /// Copies the value (text included).
     Parameter(const Parameter& other);
@@ -64,7 +95,18 @@ public:
 private:
     friend struct query_internal::ParameterAccess;
 
-    enum class Kind : unsigned char { Null, Boolean, Integer, Float, Double, Text };
+    enum class Kind : unsigned char {
+        Null,
+        Boolean,
+        Integer,
+        Float,
+        Double,
+        Text,
+        Date,
+        Time,
+        Timestamp,
+        Decimal
+    };
 
     /// Text up to this many bytes is held in the Parameter itself, so that
     /// making and copying one takes no allocation.
@@ -75,8 +117,12 @@ private:
     void releaseText() noexcept;
 
     Kind kind_ = Kind::Null;
-    long long integer_ = 0;  ///< Boolean (0 or 1) and Integer
-    double real_ = 0.0;      ///< Float (exactly, as float widens) and Double
+    /// Decimal: the scale; Timestamp: the ISC_TIME.
+    std::int32_t scaleOrTime_ = 0;
+    /// Boolean (0 or 1), Integer, Decimal's units, and the ISC_DATE or ISC_TIME
+    /// of Date, Time and Timestamp.
+    long long integer_ = 0;
+    double real_ = 0.0;  ///< Float (exactly, as float widens) and Double
     /// Text: every byte, in inline_ or in a block of new[] of its own. Only the
     /// first size_ bytes of inline_ are ever read as text.
     std::size_t size_ = 0;

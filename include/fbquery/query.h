@@ -7,11 +7,14 @@
 #pragma once
 
 #include <fbquery/parameter.h>
+#include <fbquery/rows.h>
+#include <fbquery/values.h>
 
 #include <ibase.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fbquery {
@@ -342,8 +345,74 @@ public:
     bool getBoolean(int index);
 
     /// @}
+    /// @name Typed values and columns by name
+    /// None of these touches lastLength or the conversion storage.
+    /// @{
+
+    /**
+     * @brief The column's value as a T; std::nullopt for NULL (of a kind that
+     *        converts to T: a kind that does not is refused on every row).
+     *
+     * T is bool, std::int16_t, std::int32_t, std::int64_t (or any other signed
+     * integer type of those widths), float, double, std::string, Date, Time,
+     * Timestamp or Decimal. A value comes out exactly or not at all:
+     * - integers take integer columns, scaled ones whose fraction is zero, and
+     *   floating ones holding a whole number;
+     * - double takes floating columns as they are, scaled ones as the nearest
+     *   double, and integers a double holds exactly; float takes FLOAT, and
+     *   any other number a float holds exactly;
+     * - Decimal takes integer columns of any scale, and floating ones holding
+     *   a number of at most 18 decimal places;
+     * - bool takes BOOLEAN; Time takes TIME; Date takes DATE, and TIMESTAMP at
+     *   midnight; Timestamp takes TIMESTAMP, and DATE as its midnight;
+     * - std::string takes every kind text() reads and gives what it gives.
+     *
+     * No allocation and no exception for a fixed-size kind read as a type it
+     * fits. Read many rows by a name with columnIndex() once, then get<T>(int).
+     * @throws std::range_error when the value does not fit T or would lose
+     *         digits; std::invalid_argument when the column's kind does not
+     *         convert to T (a DATE into an integer, text into a number); both
+     *         name the column and both kinds. std::out_of_range as every
+     *         index-taking operation; as text() for a blob that cannot be read.
+     */
+    template <class T>
+    std::optional<T> get(int index);
+
+    /// get<T>(columnIndex(column)); std::out_of_range naming `column` when no
+    /// column has that label.
+    template <class T>
+    std::optional<T> get(std::string_view column);
+
+    /**
+     * @brief The first column whose columnLabel() is `name`; −1 when none is.
+     *
+     * A name of ASCII letters, digits, '_' and '$' matches regardless of case,
+     * as Firebird folds unquoted names to upper case ("amount" finds AMOUNT);
+     * any other name (one that had to be quoted) only exactly.
+     */
+    int columnIndex(std::string_view name);
+
+    /// Digits after the decimal point of a NUMERIC or DECIMAL column; 0 for
+    /// every other column.
+    int columnScale(int index);
+
+    /// True when the column may hold NULL.
+    bool isNullable(int index);
+
+    /**
+     * @brief The rows of the executed statement, for a range-for:
+     *        `for (fbquery::Query& row : query.rows())`.
+     *
+     * Each step fetches the next row; a fetch that fails throws fbquery::Error.
+     * Read once: a second loop continues where the first stopped.
+     */
+    Rows rows() { return Rows(*this); }
+
+    /// @}
 
 private:
+    friend class Rows;
+
     /// Where fetch() takes the next row from.
     enum class RowSource : unsigned char {
         Cursor,     ///< the open cursor, through the client
@@ -458,6 +527,8 @@ private:
     bool growInput(short markers);
     void releaseInput();
     XSQLVAR* columnAt(int index);
+    /// columnAt() for the typed reads, defined where they are.
+    const XSQLVAR& typedColumn(int index);
     /// Throws std::out_of_range naming the index, the column count and, when
     /// no column is laid out, why.
     [[noreturn]] void rejectIndex(int index);
@@ -479,3 +550,5 @@ private:
 };
 
 }  // namespace fbquery
+
+#include <fbquery/typed_reads.h>

@@ -1,19 +1,23 @@
 // The status vector as the client library words it: messages and SQLSTATE.
+#include "connection/status_report.h"
+
 #include <fbquery/database.h>
 
 #include <cstring>
 
 namespace fbquery {
 
-std::string Database::errorText() const
+namespace status_report {
+
+std::string messages(const ISC_STATUS* vector)
 {
     std::string text;
-    if (statusVector[1] == 0) {
+    if (vector[1] == 0) {
         return text;
     }
     // fb_interpret advances the pointer it is given: a copy of it, so that the
     // vector itself stays as it is.
-    const ISC_STATUS* cursor = statusVector;
+    const ISC_STATUS* cursor = vector;
     char message[1024];
     while (fb_interpret(message, sizeof message, &cursor) > 0) {
         if (!text.empty()) {
@@ -24,14 +28,29 @@ std::string Database::errorText() const
     return text;
 }
 
+void sqlState(const ISC_STATUS* vector, char (&state)[6])
+{
+    static_assert(sizeof state == FB_SQLSTATE_SIZE, "five characters and a terminator");
+    if (vector[1] == 0) {
+        std::memcpy(state, "00000", sizeof state);
+        return;
+    }
+    FB_SQLSTATE_STRING given{};
+    fb_sqlstate(given, vector);
+    const std::size_t length = strnlen(given, FB_SQLSTATE_LENGTH);
+    std::memcpy(state, given, length);
+    state[length] = '\0';
+}
+
+}  // namespace status_report
+
+std::string Database::errorText() const { return status_report::messages(statusVector); }
+
 std::string Database::sqlState() const
 {
-    if (statusVector[1] == 0) {
-        return "00000";
-    }
-    FB_SQLSTATE_STRING state{};
-    fb_sqlstate(state, statusVector);
-    return std::string(state, strnlen(state, FB_SQLSTATE_LENGTH));
+    char state[FB_SQLSTATE_SIZE];
+    status_report::sqlState(statusVector, state);
+    return state;
 }
 
 }  // namespace fbquery

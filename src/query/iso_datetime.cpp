@@ -1,7 +1,7 @@
 // ISO date and time text into ISC_DATE, ISC_TIME and ISC_TIMESTAMP.
 #include "query/iso_datetime.h"
 
-#include "query/lossless_text.h"
+#include "values/calendar.h"
 
 namespace fbquery {
 
@@ -25,25 +25,6 @@ int digits(std::string_view text, std::size_t at, std::size_t count)
 /// The number two digits at `at` spell; -1 when one is not a digit.
 int twoDigits(std::string_view text, std::size_t at) { return digits(text, at, 2); }
 
-bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysIn(int year, int month)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
-}
-
-/// Days from 1970-01-01 to the Gregorian date (valid for every year from 1).
-long daysFromCivil(int year, int month, int day)
-{
-    const int shifted = month <= 2 ? year - 1 : year;
-    const int era = shifted / 400;
-    const int yearOfEra = shifted - era * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return static_cast<long>(era) * 146097 + dayOfEra - 719468;
-}
-
 }  // namespace
 
 bool isoDate(std::string_view text, ISC_DATE& date)
@@ -56,11 +37,12 @@ bool isoDate(std::string_view text, ISC_DATE& date)
     const int year = century < 0 || yearOfCentury < 0 ? -1 : century * 100 + yearOfCentury;
     const int month = twoDigits(text, 5);
     const int day = twoDigits(text, 8);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) {
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > calendar::daysIn(year, month)) {
         return false;
     }
     // ISC_DATE counts days from 1858-11-17.
-    date = static_cast<ISC_DATE>(daysFromCivil(year, month, day) + lossless::iscDateEpoch);
+    date
+        = static_cast<ISC_DATE>(calendar::daysFromCivil(year, month, day) + calendar::iscDateEpoch);
     return true;
 }
 

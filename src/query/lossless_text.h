@@ -2,6 +2,8 @@
 // forms Firebird's CAST reads back as the same value. Not installed.
 #pragma once
 
+#include "values/calendar.h"
+
 #include <ibase.h>
 
 #include <charconv>
@@ -18,9 +20,6 @@ namespace lossless {
 /// Room every writer below needs.
 inline constexpr std::size_t textRoom = 40;
 
-/// The day ISC_DATE counts from, 1858-11-17, as days before 1970-01-01.
-inline constexpr std::int64_t iscDateEpoch = 40587;
-
 /// Writes `digits` decimal digits of value, zero-padded on the left.
 inline char* padded(std::uint32_t value, int digits, char* out)
 {
@@ -35,17 +34,11 @@ inline char* padded(std::uint32_t value, int digits, char* out)
 /// a year beyond 9999 takes more digits, one before year 1 a sign.
 inline char* isoDate(ISC_DATE date, char* out)
 {
-    // Days since 0000-03-01 in 400-year eras, so that the leap day ends a year.
-    const std::int64_t days = static_cast<std::int64_t>(date) - iscDateEpoch + 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<std::uint32_t>(days - era * 146097);
-    const std::uint32_t yearOfEra
-        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const std::uint32_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    const std::uint32_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2);
+    const calendar::CivilDay civil
+        = calendar::civilFromDays(static_cast<std::int64_t>(date) - calendar::iscDateEpoch);
+    const std::int64_t year = civil.year;
+    const std::uint32_t month = civil.month;
+    const std::uint32_t day = civil.day;
 
     if (year < 0) {
         *out++ = '-';

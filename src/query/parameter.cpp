@@ -1,7 +1,12 @@
-// A Parameter's text: inline when short, in a block of its own otherwise.
+// A Parameter's value: text inline when short, in a block of its own otherwise;
+// dates, times and decimals checked and kept in Firebird's encodings.
 #include <fbquery/parameter.h>
 
+#include "values/value_encoding.h"
+
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace fbquery {
 
@@ -14,8 +19,50 @@ Parameter::Parameter(const char* text) : kind_(text != nullptr ? Kind::Text : Ki
 
 Parameter::Parameter(std::string_view text) : kind_(Kind::Text) { holdText(text); }
 
+Parameter::Parameter(unsigned long long value) : kind_(Kind::Integer)
+{
+    if (value > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+        throw std::range_error("the parameter " + std::to_string(value)
+                               + " is past the 64-bit signed range of Firebird's integers");
+    }
+    integer_ = static_cast<long long>(value);
+}
+
+Parameter::Parameter(const Date& value)
+    : kind_(Kind::Date), integer_(values_internal::encodeDate(value))
+{}
+
+Parameter::Parameter(const Time& value)
+    : kind_(Kind::Time), integer_(values_internal::encodeTime(value))
+{}
+
+Parameter::Parameter(const Timestamp& value) : kind_(Kind::Timestamp)
+{
+    const ISC_TIMESTAMP stamp = values_internal::encodeTimestamp(value);
+    integer_ = stamp.timestamp_date;
+    scaleOrTime_ = static_cast<std::int32_t>(stamp.timestamp_time);
+}
+
+Parameter::Parameter(const Decimal& value) : kind_(Kind::Decimal), integer_(value.units)
+{
+    values_internal::checkDecimal(value);
+    // Trailing zeros past the most places Firebird's numbers have change nothing.
+    int scale = value.scale;
+    while (scale > values_internal::maxDecimalScale && integer_ % 10 == 0) {
+        integer_ /= 10;
+        --scale;
+    }
+    if (scale > values_internal::maxDecimalScale && integer_ != 0) {
+        throw std::range_error("the parameter " + toText(value) + " has more than "
+                               + std::to_string(values_internal::maxDecimalScale)
+                               + " places, the most that Firebird's numbers have");
+    }
+    scaleOrTime_ = integer_ == 0 ? 0 : scale;
+}
+
 Parameter::Parameter(const Parameter& other)
-    : kind_(other.kind_), integer_(other.integer_), real_(other.real_)
+    : kind_(other.kind_), scaleOrTime_(other.scaleOrTime_), integer_(other.integer_),
+      real_(other.real_)
 {
     if (other.text_ == other.inline_) {
         // The whole array at once, which compiles to a few moves.
@@ -27,7 +74,8 @@ Parameter::Parameter(const Parameter& other)
 }
 
 Parameter::Parameter(Parameter&& other) noexcept
-    : kind_(other.kind_), integer_(other.integer_), real_(other.real_)
+    : kind_(other.kind_), scaleOrTime_(other.scaleOrTime_), integer_(other.integer_),
+      real_(other.real_)
 {
     takeText(other);
 }
@@ -46,6 +94,7 @@ Parameter& Parameter::operator=(const Parameter& other)
         std::memcpy(text_, other.text_, size_);
     }
     kind_ = other.kind_;
+    scaleOrTime_ = other.scaleOrTime_;
     integer_ = other.integer_;
     real_ = other.real_;
     return *this;
@@ -57,6 +106,7 @@ Parameter& Parameter::operator=(Parameter&& other) noexcept
         releaseText();
         takeText(other);
         kind_ = other.kind_;
+        scaleOrTime_ = other.scaleOrTime_;
         integer_ = other.integer_;
         real_ = other.real_;
     }

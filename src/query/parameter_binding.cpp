@@ -38,20 +38,28 @@ void report(ISC_STATUS* vector, std::initializer_list<ISC_STATUS> words)
     *out = isc_arg_end;
 }
 
-/// Points the entry at an integer in the marker's own integer type and scale
-/// when it holds the value exactly; false, touching nothing, otherwise.
-bool bindExactInteger(XSQLVAR& entry, ParameterSlot& slot, long long value)
+/// Points the entry at units × 10^−scale (scale ≥ 0) in the marker's own
+/// integer type and scale when it holds the value exactly; false, touching
+/// nothing, otherwise.
+bool bindExactNumber(XSQLVAR& entry, ParameterSlot& slot, long long units, int scale)
 {
     const int code = slot.marker.type & ~1;
     if ((code != SQL_SHORT && code != SQL_LONG && code != SQL_INT64) || slot.marker.scale > 0
         || slot.marker.scale < -18) {
         return false;
     }
-    long long scaled = value;
-    for (int place = 0; place > slot.marker.scale; --place) {
+    long long scaled = units;
+    for (int place = scale; place < -slot.marker.scale; ++place) {
         if (__builtin_mul_overflow(scaled, 10, &scaled)) {
             return false;
         }
+    }
+    // Places beyond the marker's must be zeros.
+    for (int place = scale; place > -slot.marker.scale; --place) {
+        if (scaled % 10 != 0) {
+            return false;
+        }
+        scaled /= 10;
     }
     switch (code) {
     case SQL_SHORT:
@@ -129,7 +137,8 @@ bool bindOne(XSQLVAR& entry, ParameterSlot& slot, const Parameter& parameter, st
     entry.sqlscale = 0;
     entry.sqlsubtype = 0;
     slot.indicator = 0;
-    switch (ParameterAccess::kind(parameter)) {
+    const Kind kind = ParameterAccess::kind(parameter);
+    switch (kind) {
     case Kind::Null:
         // The server needs no conversion for a NULL, so any kind will do.
         entry.sqltype = SQL_TEXT + 1;
@@ -142,12 +151,33 @@ bool bindOne(XSQLVAR& entry, ParameterSlot& slot, const Parameter& parameter, st
         store<FB_BOOLEAN>(slot, ParameterAccess::integer(parameter) != 0 ? FB_TRUE : FB_FALSE);
         return false;
     case Kind::Integer:
-        if (bindExactInteger(entry, slot, ParameterAccess::integer(parameter))) {
+    case Kind::Decimal: {
+        const int scale = kind == Kind::Decimal ? ParameterAccess::scaleOrTime(parameter) : 0;
+        if (bindExactNumber(entry, slot, ParameterAccess::integer(parameter), scale)) {
             return false;
         }
+        // The server converts it as it converts a NUMERIC of that scale.
         entry.sqltype = SQL_INT64 + 1;
         entry.sqllen = sizeof(ISC_INT64);
+        entry.sqlscale = static_cast<ISC_SHORT>(-scale);
         store<ISC_INT64>(slot, ParameterAccess::integer(parameter));
+        return false;
+    }
+    case Kind::Date:
+        entry.sqltype = SQL_TYPE_DATE + 1;
+        entry.sqllen = sizeof(ISC_DATE);
+        store(slot, static_cast<ISC_DATE>(ParameterAccess::integer(parameter)));
+        return false;
+    case Kind::Time:
+        entry.sqltype = SQL_TYPE_TIME + 1;
+        entry.sqllen = sizeof(ISC_TIME);
+        store(slot, static_cast<ISC_TIME>(ParameterAccess::integer(parameter)));
+        return false;
+    case Kind::Timestamp:
+        entry.sqltype = SQL_TIMESTAMP + 1;
+        entry.sqllen = sizeof(ISC_TIMESTAMP);
+        store(slot, ISC_TIMESTAMP{static_cast<ISC_DATE>(ParameterAccess::integer(parameter)),
+                                  static_cast<ISC_TIME>(ParameterAccess::scaleOrTime(parameter))});
         return false;
     case Kind::Float:
         entry.sqltype = SQL_FLOAT + 1;

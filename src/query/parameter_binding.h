@@ -32,8 +32,8 @@ struct ParameterSlot {
     /// Where a VARCHAR marker's text goes in the text storage (keepMarkers).
     std::uint32_t textOffset;
     /// The value in the kind sent: ISC_INT64, float, double, FB_BOOLEAN, the
-    /// ISC_DATE, ISC_TIME or ISC_TIMESTAMP of an ISO text, or the ISC_QUAD of
-    /// the blob written for a text.
+    /// ISC_DATE, ISC_TIME or ISC_TIMESTAMP of a Date, Time, Timestamp or ISO
+    /// text, or the ISC_QUAD of the blob written for a text.
     alignas(8) unsigned char value[8];
 };
 
@@ -43,6 +43,8 @@ struct ParameterAccess {
     static Kind kind(const Parameter& parameter) { return parameter.kind_; }
     static long long integer(const Parameter& parameter) { return parameter.integer_; }
     static double real(const Parameter& parameter) { return parameter.real_; }
+    /// A Decimal's scale, or a Timestamp's ISC_TIME.
+    static std::int32_t scaleOrTime(const Parameter& parameter) { return parameter.scaleOrTime_; }
     static std::string_view text(const Parameter& parameter)
     {
         return std::string_view(parameter.text_, parameter.size_);

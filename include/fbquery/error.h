@@ -1,0 +1,50 @@
+/**
+ * @file error.h
+ * @brief A failed client call as an exception, for callers who prefer them to
+ *        the true results that the library's calls return.
+ */
+#pragma once
+
+#include <ibase.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace fbquery {
+
+class Database;
+
+/**
+ * @brief What the status vector reported when a call failed.
+ *
+ * Thrown by the rows of Query::rows() when a fetch fails, and by check().
+ * Copying one never throws.
+ */
+class Error : public std::runtime_error {
+public:
+    /// The failure `statusVector` reports: its messages as Database::errorText()
+    /// words them, its word 1 and its SQLSTATE.
+    explicit Error(const ISC_STATUS* statusVector);
+
+    /// The error code: status word 1 (e.g. isc_arith_except).
+    ISC_STATUS code() const noexcept { return code_; }
+    /// The five-character SQLSTATE (e.g. "22012"), as Database::sqlState() gives it.
+    std::string sqlState() const { return sqlState_; }
+
+private:
+    ISC_STATUS code_;
+    char sqlState_[6];
+};
+
+/**
+ * @brief Turns a true (failed) result into a thrown Error:
+ *        `fbquery::check(query.execute(sql), db);`
+ *
+ * @param[in] failed   a call's result: true when it failed
+ * @param[in] database the Database whose status vector the call reported into
+ *                     (a Query's calls report into its Database's)
+ * @throws Error with that vector's report when `failed` is true
+ */
+void check(bool failed, const Database& database);
+
+}  // namespace fbquery

@@ -1,0 +1,19 @@
+// A status vector as the client library words it; shared by Database and
+// Error. Not installed.
+#pragma once
+
+#include <ibase.h>
+
+#include <string>
+
+namespace fbquery::status_report {
+
+/// The client's messages (fb_interpret), one per line without a final line
+/// break; empty when word 1 is 0. Leaves the vector as it is.
+std::string messages(const ISC_STATUS* vector);
+
+/// The five-character SQLSTATE (fb_sqlstate) and its terminator; "00000" when
+/// word 1 is 0. Leaves the vector as it is.
+void sqlState(const ISC_STATUS* vector, char (&state)[6]);
+
+}  // namespace fbquery::status_report
