@@ -115,3 +115,12 @@ for call in getBlob asString text rawValue; do
     done
     echo "$best"
 done
+
+# Events, cancelling, the statement timeout, backup and restore: latency on
+# both engines, in interleaved passes (bench/operations_bench.cpp).
+echo
+if ((smoke)); then
+    "$build/bench/fbquery-operations-bench" 1
+else
+    "$build/bench/fbquery-operations-bench" 7
+fi

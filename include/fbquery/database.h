@@ -131,6 +131,28 @@ public:
     /// this Database is rolled back first, on each of its Databases.
     void disconnect();
 
+    /**
+     * @brief Cancels the client call another thread is running on this
+     *        Database: its statement or fetch fails with isc_cancelled, and
+     *        the attachment, its transactions and statements stay usable.
+     *
+     * Callable from any thread, at any time; it never writes into
+     * statusVector, which the cancelled thread reports into. With nothing
+     * running the server drops the request: nothing is kept for a later
+     * statement. A cancel sent as a call ends may still end the call the
+     * thread runs next on this Database (Query::setTimeout() never does).
+     * @return false when the cancel was sent and when nothing was running;
+     *         true only when the client call failed (e.g. not attached).
+     */
+    [[nodiscard]] bool cancel();
+
+    /**
+     * @brief The attached server's Firebird version text
+     *        (isc_info_firebird_version), e.g. "LI-V3.0.11.33637 Firebird 3.0".
+     * @return empty when the call failed (statusVector says why).
+     */
+    std::string serverVersion();
+
     /// The client's messages for statusVector (fb_interpret), one per line
     /// without a final line break; empty when word 1 is 0. Leaves the vector as it is.
     std::string errorText() const;

@@ -23,8 +23,10 @@
 
 #include <fbquery/database.h>
 #include <fbquery/error.h>
+#include <fbquery/events.h>
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
 #include <fbquery/rows.h>
+#include <fbquery/service.h>
 #include <fbquery/transaction.h>
 #include <fbquery/values.h>

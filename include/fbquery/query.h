@@ -12,6 +12,8 @@
 
 #include <ibase.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,16 @@ class Transaction;
 namespace query_internal {
 struct ParameterSlot;
 }
+
+namespace cancel_internal {
+class CallTimer;
+/// Deletes a CallTimer where its type is complete (the Query's default
+/// constructor is inline and needs a deleter it can name).
+struct CallTimerDeleter {
+    /// Deletes the timer, ending its thread.
+    void operator()(CallTimer* timer) const noexcept;
+};
+}  // namespace cancel_internal
 
 /// Kind of a result column; the values are fixed.
 enum class ColumnType : int {
@@ -209,6 +221,24 @@ public:
     /// ones included; one already open keeps its own. A Query bound to a
     /// Transaction starts none: the Transaction's start() takes options.
     void setTransactionOptions(const TransactionOptions& options);
+
+    /// @}
+    /// @name Timeout
+    /// @{
+
+    /**
+     * @brief Bounds each execute() and each fetch() from now on: one that is
+     *        still running after `timeout` is cancelled and fails with
+     *        isc_cancelled, as Database::cancel() would make it.
+     *
+     * 0 (or less) removes the bound. A call that ends in time is never
+     * cancelled, not even by a timer that expires as it ends, and no cancel
+     * is left behind for the next call. The attachment, its transactions and
+     * this Query stay usable after a cancelled call. The first bound starts
+     * a timer thread of the Query's own, which ends with it or with the bound.
+     * @throws std::system_error when that thread cannot be started.
+     */
+    void setTimeout(std::chrono::milliseconds timeout);
 
     /// @}
     /// @name Fetch
@@ -490,6 +520,8 @@ private:
     enum class LastStep : unsigned char { None, Execute, Close };
     /// So that a refused index can say why no column is laid out.
     LastStep lastStep{};
+    /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
+    std::unique_ptr<cancel_internal::CallTimer, cancel_internal::CallTimerDeleter> callTimer;
 
     ISC_STATUS* status();
     void reportFailure(ISC_STATUS code);
@@ -502,6 +534,12 @@ private:
     bool askDeliversRowAtExecute(bool& deliversRow);
     /// True when it hands out a row, as fetch().
     bool fetchDeliveredRow();
+    /// Tells the timer, if any, that a client call of the timed call starts.
+    void clientCallStarts();
+    /// fetch() and the two execute()s without their timeout.
+    bool fetchRow();
+    bool executeText(const std::string& sql);
+    bool executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters);
     // From here on, true means a call failed, as for the public operations.
     bool layOutOutput(bool& deliversRow);
     bool runPrepared(const XSQLDA* input, bool deliversRow);

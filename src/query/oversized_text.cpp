@@ -89,11 +89,6 @@ void fill(ISC_STATUS* vector, const ISC_STATUS* words, std::size_t count)
 
 }  // namespace
 
-bool isOversizedText(const Marker& marker, std::string_view text)
-{
-    return text.size() > longestSentText && (marker.type & ~1) != SQL_BLOB;
-}
-
 void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_view text)
 {
     auto expected = static_cast<ISC_STATUS>(longestSentText);
@@ -101,15 +96,16 @@ void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_v
     if (isCharacterText(marker)) {
         const int set = characterSetOf(marker);
         expected = marker.length / bytesPerCharacter(set);
+        const bool unicode = set == utf8 || set == unicodeFss;
         std::size_t characters = 0;
-        if ((set == utf8 || set == unicodeFss) && !countUtf8(text, characters)) {
+        if (unicode && !countUtf8(text, characters)) {
             const ISC_STATUS malformed[]
                 = {isc_arg_gds, isc_dsql_error, isc_arg_gds,          isc_sqlerr, isc_arg_number,
                    -303,        isc_arg_gds,    isc_malformed_string, isc_arg_end};
             fill(vector, malformed, sizeof malformed / sizeof malformed[0]);
             return;
         }
-        if (set == utf8 || set == unicodeFss) {
+        if (unicode) {
             actual = static_cast<ISC_STATUS>(characters);
         }
     }

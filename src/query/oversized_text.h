@@ -13,8 +13,12 @@ namespace fbquery {
 namespace query_internal {
 
 /// True when the text cannot reach the marker: it is longer than SQL text can
-/// carry, and only a BLOB marker takes it as a blob.
-bool isOversizedText(const Marker& marker, std::string_view text);
+/// carry, and only a BLOB marker takes it as a blob. Inline: every text bound
+/// is checked.
+inline bool isOversizedText(const Marker& marker, std::string_view text)
+{
+    return text.size() > longestSentText && (marker.type & ~1) != SQL_BLOB;
+}
 
 /**
  * @brief Fills the vector with the server's report for a value too long for

@@ -26,6 +26,7 @@
 // A statement that delivers its row at execute commits its work with a commit
 // retaining: the transaction stays open, as after a select. Inside an explicit
 // transaction nothing is committed until commit().
+#include "cancel/call_timer.h"
 #include "query/query_internal.h"
 
 #include <fbquery/database.h>
@@ -62,6 +63,13 @@ Query::~Query()
     releaseDescriptor();
     releaseInput();
     std::free(rowBuffer);
+}
+
+void Query::clientCallStarts()
+{
+    if (callTimer != nullptr) {
+        callTimer->clientCallStarts();
+    }
 }
 
 ISC_STATUS* Query::status() { return statusVector != nullptr ? statusVector : unboundStatus; }
@@ -238,12 +246,14 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 {
     ISC_STATUS* const vector = status();
     rowLayout(true);
+    clientCallStarts();
     if (isc_dsql_execute2(vector, transactionHandle(), &stmtHandle, descriptorVersion, input, sqlda)
         != 0) {
         return true;
     }
     // No cursor follows whose end would commit this work. A full commit would
     // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
+    clientCallStarts();
     if (commitsItsWork() && isc_commit_retaining(vector, &trHandle) != 0) {
         return true;
     }
@@ -255,6 +265,7 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 
 bool Query::finishStatement()
 {
+    clientCallStarts();
     if (commitsItsWork() && isc_commit_transaction(status(), &trHandle) != 0) {
         return true;
     }
@@ -271,6 +282,15 @@ void Query::openedCursor()
 }
 
 bool Query::execute(const std::string& sql)
+{
+    if (callTimer != nullptr) {
+        const cancel_internal::TimedCall timed(*callTimer, dbHandle, status());
+        return executeText(sql);
+    }
+    return executeText(sql);
+}
+
+bool Query::executeText(const std::string& sql)
 {
     ISC_STATUS* const vector = status();
     lastStep = LastStep::Execute;
@@ -293,6 +313,7 @@ bool Query::execute(const std::string& sql)
         return true;
     }
     preparedText.clear();
+    clientCallStarts();
     if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
                          sqlda)
         != 0) {
@@ -313,6 +334,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 {
     ISC_STATUS* const vector = status();
     if (numColumns == 0) {
+        clientCallStarts();
         if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input)
             != 0) {
             return true;
@@ -322,6 +344,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
     if (deliversRow) {
         return executeDeliveringRow(input);
     }
+    clientCallStarts();
     if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input) != 0) {
         return true;
     }
@@ -331,7 +354,17 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 
 bool Query::fetch()
 {
+    if (callTimer != nullptr) {
+        const cancel_internal::TimedCall timed(*callTimer, dbHandle, status());
+        return fetchRow();
+    }
+    return fetchRow();
+}
+
+bool Query::fetchRow()
+{
     if (rowSource == RowSource::Cursor) {
+        clientCallStarts();
         return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0;
     }
     return fetchDeliveredRow();

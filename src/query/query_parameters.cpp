@@ -1,5 +1,6 @@
 // Statements with `?` markers: prepared once per text, described by the
 // server, bound afresh for each execute; and the rows the last one changed.
+#include "cancel/call_timer.h"
 #include "query/parameter_binding.h"
 #include "query/query_internal.h"
 
@@ -11,6 +12,15 @@ namespace fbquery {
 using query_internal::descriptorVersion;
 
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
+{
+    if (callTimer != nullptr) {
+        const cancel_internal::TimedCall timed(*callTimer, dbHandle, status());
+        return executeWithParameters(sql, parameters);
+    }
+    return executeWithParameters(sql, parameters);
+}
+
+bool Query::executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
     lastStep = LastStep::Execute;
@@ -47,6 +57,7 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given, boo
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
     }
+    clientCallStarts();
     if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
                          sqlda)
         != 0) {

@@ -1,0 +1,143 @@
+// ServiceManager: attaching, the server's version, and backup and restore,
+// whose output is read line by line until gbak says it has finished.
+#include "connection/status_report.h"
+#include "services/service_request.h"
+
+#include <fbquery/service.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace fbquery {
+namespace {
+
+using services_internal::ServiceRequest;
+
+/// Room for one line of output and for the version text.
+constexpr unsigned short answerSize = 16384;
+
+void reportFailure(ISC_STATUS* status, ISC_STATUS code)
+{
+    status[0] = isc_arg_gds;
+    status[1] = code;
+    status[2] = isc_arg_end;
+}
+
+/// The text of an answer that starts with `item` and a two-byte length;
+/// false when the answer holds another item.
+bool answerText(const std::vector<char>& answer, char item, std::string& text)
+{
+    if (answer[0] != item) {
+        return false;
+    }
+    const auto length = static_cast<std::size_t>(isc_vax_integer(answer.data() + 1, 2));
+    text.assign(answer.data() + 3, std::min(length, answer.size() - 3));
+    return true;
+}
+
+/// Starts the request and reads its output until gbak has finished; true
+/// when the start or a read failed.
+bool runAction(ISC_STATUS* status, isc_svc_handle* handle, const ServiceRequest& request,
+               const ServiceOutput& progress)
+{
+    const std::vector<char>& bytes = request.bytes();
+    if (isc_service_start(status, handle, nullptr, static_cast<unsigned short>(bytes.size()),
+                          bytes.data())
+        != 0) {
+        return true;
+    }
+    const char item = isc_info_svc_line;
+    std::vector<char> answer(answerSize);
+    std::string line;
+    for (;;) {
+        // gbak's errors arrive here, as the failure of a read.
+        if (isc_service_query(status, handle, nullptr, 0, nullptr, 1, &item, answerSize,
+                              answer.data())
+            != 0) {
+            return true;
+        }
+        // An empty line, or no line item at all, is the end of the output.
+        if (!answerText(answer, item, line) || line.empty()) {
+            return false;
+        }
+        if (progress) {
+            progress(line);
+        }
+    }
+}
+
+}  // namespace
+
+ServiceManager::~ServiceManager()
+{
+    if (svcHandle != 0) {
+        ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+        isc_service_detach(scratch, &svcHandle);
+    }
+}
+
+bool ServiceManager::connect(const std::string& host, const std::string& user,
+                             const std::string& password)
+{
+    std::vector<char> block;
+    const std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
+    if (!services_internal::attachBlock(user, password, block)
+        || name.size() > services_internal::maxAttachText) {
+        reportFailure(statusVector, isc_bad_spb_form);
+        return true;
+    }
+    return isc_service_attach(statusVector, static_cast<unsigned short>(name.size()), name.c_str(),
+                              &svcHandle, static_cast<unsigned short>(block.size()), block.data())
+           != 0;
+}
+
+void ServiceManager::disconnect() { isc_service_detach(statusVector, &svcHandle); }
+
+bool ServiceManager::backup(const std::string& database, const std::string& file,
+                            const ServiceOutput& progress)
+{
+    ServiceRequest request(isc_action_svc_backup);
+    if (!request.text(isc_spb_dbname, database) || !request.text(isc_spb_bkp_file, file)) {
+        reportFailure(statusVector, isc_bad_spb_form);
+        return true;
+    }
+    if (progress) {
+        request.flag(isc_spb_verbose);
+    }
+    return runAction(statusVector, &svcHandle, request, progress);
+}
+
+bool ServiceManager::restore(const std::string& file, const std::string& database,
+                             const RestoreOptions& options, const ServiceOutput& progress)
+{
+    ServiceRequest request(isc_action_svc_restore);
+    if (!request.text(isc_spb_bkp_file, file) || !request.text(isc_spb_dbname, database)) {
+        reportFailure(statusVector, isc_bad_spb_form);
+        return true;
+    }
+    request.number(isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);
+    if (options.pageSize > 0) {
+        request.number(isc_spb_res_page_size, static_cast<std::uint32_t>(options.pageSize));
+    }
+    if (progress) {
+        request.flag(isc_spb_verbose);
+    }
+    return runAction(statusVector, &svcHandle, request, progress);
+}
+
+std::string ServiceManager::serverVersion()
+{
+    const char item = isc_info_svc_server_version;
+    std::vector<char> answer(answerSize);
+    std::string version;
+    if (isc_service_query(statusVector, &svcHandle, nullptr, 0, nullptr, 1, &item, answerSize,
+                          answer.data())
+        == 0) {
+        answerText(answer, item, version);
+    }
+    return version;
+}
+
+std::string ServiceManager::errorText() const { return status_report::messages(statusVector); }
+
+}  // namespace fbquery

@@ -1,0 +1,224 @@
+// Database::cancel from a second thread during an execute and during a fetch,
+// with nothing running and without an attachment; Query::setTimeout that ends
+// a long call, that lets calls in time finish, and many calls in a row near
+// the limit, none of them cancelled early or by a cancel left behind. Also run
+// under ThreadSanitizer (build-tsan/).
+#include "attachment.h"
+#include "client_faults.h"
+#include "database_fixtures.h"
+#include "row_names.h"
+#include "status_codes.h"
+
+#include <fbquery/database.h>
+#include <fbquery/query.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace fbquery;
+using namespace std::chrono_literals;
+
+namespace fbtest {
+namespace {
+
+/// Work done inside isc_dsql_execute: seconds of a PSQL loop.
+const std::string longExecute
+    = "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 100000000) DO I = I + 1; END";
+/// Work done inside the first isc_dsql_fetch: a count over millions of combinations.
+const std::string longFetch = "SELECT COUNT(*) FROM RDB$TYPES A, RDB$TYPES B, RDB$TYPES C";
+
+/// A loop of about `iterations` PSQL steps, done inside isc_dsql_execute.
+std::string loopOf(int iterations)
+{
+    return "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(iterations)
+           + ") DO I = I + 1; END";
+}
+
+/// Calls Database::cancel every few milliseconds until stopped, from a thread
+/// of its own, starting once the call is under way; remembers whether any
+/// call reported a failure. (Over TCP a cancel that reaches the server with
+/// the request itself can be queued behind it, and every later one with it.)
+class Canceller {
+public:
+    explicit Canceller(Database& database)
+        : thread_([this, &database] {
+              std::this_thread::sleep_for(20ms);
+              while (!done_) {
+                  if (database.cancel()) {
+                      failed_ = true;
+                  }
+                  std::this_thread::sleep_for(5ms);
+              }
+          })
+    {}
+    ~Canceller() { stop(); }
+    Canceller(const Canceller&) = delete;
+    Canceller& operator=(const Canceller&) = delete;
+
+    void stop()
+    {
+        done_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    bool anyFailed() const { return failed_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
+};
+
+class Cancel : public SessionTest {
+protected:
+    Database& attached() { return session.database(); }
+
+    /// The attachment, its transaction and the Query carry on after a cancel.
+    void expectUsable(Query& query)
+    {
+        ASSERT_FALSE(query.execute("SELECT 42 FROM RDB$DATABASE")) << statusText(status());
+        ASSERT_TRUE(query.fetch()) << statusText(status());
+        EXPECT_EQ(query.getLong(0), 42);
+        EXPECT_FALSE(query.fetch());
+        EXPECT_EQ(status()[1], 0);
+        EXPECT_FALSE(query.execute("UPDATE RDB$DATABASE SET RDB$DESCRIPTION = NULL WHERE 1 = 0"))
+            << statusText(status());
+        EXPECT_FALSE(query.commit()) << statusText(status());
+    }
+};
+
+TEST_F(Cancel, ARunningExecuteFailsWithCancelledAndTheAttachmentCarriesOn)
+{
+    Query& query = session.bind();
+    Canceller canceller(attached());
+    EXPECT_TRUE(query.execute(longExecute));
+    canceller.stop();
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    EXPECT_FALSE(canceller.anyFailed());
+    expectUsable(query);
+}
+
+TEST_F(Cancel, ARunningFetchFailsWithCancelledAndTheAttachmentCarriesOn)
+{
+    Query& query = session.bind();
+    ASSERT_FALSE(query.begin());
+    ASSERT_FALSE(query.execute(longFetch)) << statusText(status());
+    Canceller canceller(attached());
+    EXPECT_FALSE(query.fetch());
+    canceller.stop();
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    EXPECT_FALSE(canceller.anyFailed());
+    // The explicit transaction survives the cancel and commits.
+    EXPECT_FALSE(query.commit()) << statusText(status());
+    expectUsable(query);
+}
+
+TEST_F(Cancel, WithNothingRunningNothingIsSentOnToTheNextStatement)
+{
+    Query& query = session.bind();
+    const ISC_STATUS before[] = {isc_arg_gds, isc_lock_conflict, isc_arg_end};
+    std::memcpy(status(), before, sizeof before);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(attached().cancel());
+    }
+    EXPECT_EQ(errorCodes(status()), errorCodes(before)) << "cancel wrote into the status vector";
+    ASSERT_FALSE(query.execute(loopOf(200000))) << statusText(status());
+    expectUsable(query);
+}
+
+TEST_F(Cancel, WithoutAnAttachmentTheFailedCallIsReportedAndTheVectorIsLeft)
+{
+    Database detached{};
+    const ISC_STATUS before[] = {isc_arg_gds, isc_lock_conflict, isc_arg_end};
+    std::memcpy(detached.statusVector, before, sizeof before);
+    EXPECT_TRUE(detached.cancel());
+    EXPECT_EQ(errorCodes(detached.statusVector), errorCodes(before));
+}
+
+/// Which call a timeout ends.
+struct TimedOut {
+    const char* name;
+    bool inFetch;
+};
+
+void PrintTo(const TimedOut& row, std::ostream* out) { *out << row.name; }
+
+class Timeouts : public Cancel, public ::testing::WithParamInterface<TimedOut> {};
+
+TEST_P(Timeouts, EndTheCallThatRunsTooLong)
+{
+    Query& query = session.bind();
+    query.setTimeout(100ms);
+    bool failed = false;
+    if (GetParam().inFetch) {
+        ASSERT_FALSE(query.execute(longFetch)) << statusText(status());
+        failed = !query.fetch();
+    } else {
+        failed = query.execute(longExecute);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    // The bound stays: calls in time go through, the next long one ends too.
+    expectUsable(query);
+    EXPECT_TRUE(query.execute(longExecute));
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    expectUsable(query);
+}
+
+const TimedOut timedOut[] = {{"Execute", false}, {"Fetch", true}};
+
+INSTANTIATE_TEST_SUITE_P(Calls, Timeouts, ::testing::ValuesIn(timedOut), RowName{});
+
+TEST_F(Cancel, ATimeoutOfZeroRemovesTheBound)
+{
+    Query& query = session.bind();
+    query.setTimeout(5ms);
+    query.setTimeout(0ms);
+    ASSERT_FALSE(query.execute(loopOf(3000000))) << statusText(status());
+    expectUsable(query);
+}
+
+TEST_F(Cancel, CallsInTimeAreNeverCancelledEvenWhenTheTimerExpiresAsTheyEnd)
+{
+    Query& query = session.bind();
+    const auto limit = 4ms;
+    query.setTimeout(limit);
+    int cancelled = 0;
+    int finished = 0;
+    for (int round = 0; round < 150; ++round) {
+        // From well inside the limit to past it, so that the timer often
+        // expires as a call ends.
+        const std::string sql = round % 2 == 0 ? loopOf((round * 7919) % 100000)
+                                               : "SELECT COUNT(*) FROM RDB$RELATIONS";
+        const auto started = std::chrono::steady_clock::now();
+        bool failed = query.execute(sql);
+        if (!failed && query.columnCount() > 0) {
+            failed = !query.fetch() && status()[1] != 0;
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (failed) {
+            ASSERT_EQ(status()[1], isc_cancelled)
+                << "round " << round << ": " << statusText(status());
+            // Early means: a cancel meant for another call, or left behind by one.
+            EXPECT_GE(took, limit) << "round " << round << " was cancelled early";
+            ++cancelled;
+        } else {
+            ++finished;
+        }
+    }
+    EXPECT_GT(finished, 0);
+    query.setTimeout(0ms);
+    expectUsable(query);
+    RecordProperty("cancelled", cancelled);
+}
+
+}  // namespace
+}  // namespace fbtest

@@ -1,0 +1,297 @@
+// ServiceManager: a backup restored into a new database holds every table as
+// it was; gbak's lines reach the callback; the restore options; the failures
+// of a wrong password, of a user who may not back the database up and of a
+// missing database, each with gbak's or the server's error; the version texts.
+#include "attachment.h"
+#include "client_faults.h"
+#include "database_fixtures.h"
+#include "scratch_database.h"
+#include "status_codes.h"
+#include "test_target.h"
+
+#include <fbquery/database.h>
+#include <fbquery/query.h>
+#include <fbquery/service.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace fbquery;
+
+namespace fbtest {
+namespace {
+
+/// The host part of the run's connection strings: empty for the embedded engine.
+std::string serviceHost()
+{
+    const std::string location = databaseLocation("x.fdb");
+    return isServer() ? location.substr(0, location.size() - localFile(location).size() - 1) : "";
+}
+
+/// A file in the test folder, as the server names it, removed with the object.
+class ServerFile {
+public:
+    explicit ServerFile(const std::string& suffix)
+        : path_(localFile(databaseLocation(uniqueDatabaseName() + suffix)))
+    {}
+    ~ServerFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    ServerFile(const ServerFile&) = delete;
+    ServerFile& operator=(const ServerFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+/// Every row of every user table as text, table by table.
+std::vector<std::string> contents(const std::string& location)
+{
+    Attachment attachment;
+    const Credentials owner = credentials();
+    std::vector<std::string> rows;
+    if (!attachment.connect(location, owner.user, owner.password)) {
+        return rows;
+    }
+    Query& tables = attachment.bind();
+    std::vector<std::string> names;
+    EXPECT_FALSE(tables.execute("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                "WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1"))
+        << statusText(attachment.status());
+    while (tables.fetch()) {
+        names.push_back(*tables.text(0));
+    }
+    Query& query = attachment.bind();
+    for (const std::string& name : names) {
+        rows.push_back("table " + name);
+        EXPECT_FALSE(query.execute("SELECT * FROM " + name + " ORDER BY 1"))
+            << statusText(attachment.status());
+        while (query.fetch()) {
+            std::string row;
+            for (int column = 0; column < query.columnCount(); ++column) {
+                const std::optional<std::string> value = query.text(column);
+                row += (value ? "'" + *value + "'" : "NULL") + " ";
+            }
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+class Services : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(exec({
+            "CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(15,2), "
+            "MADE TIMESTAMP, NOTE BLOB SUB_TYPE TEXT, FLAG BOOLEAN)",
+            "CREATE TABLE EMPTY_ONE (ID INTEGER)",
+            "CREATE TABLE SCORES (ID INTEGER, SCORE DOUBLE PRECISION)",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 500) DO BEGIN "
+            "INSERT INTO ITEMS VALUES (:I, 'item ' || :I, :I * 1.25, "
+            "DATEADD(:I MINUTE TO TIMESTAMP '2024-01-01 00:00:00'), "
+            "IIF(MOD(:I, 7) = 0, NULL, 'note of ' || :I), MOD(:I, 2) = 0); "
+            "INSERT INTO SCORES VALUES (:I, :I / 3.0); I = I + 1; END END",
+            "CREATE INDEX ITEMS_NAME ON ITEMS (NAME)",
+        }));
+    }
+
+    void connect(ServiceManager& service)
+    {
+        const Credentials owner = credentials();
+        ASSERT_FALSE(service.connect(serviceHost(), owner.user, owner.password))
+            << service.errorText();
+    }
+};
+
+TEST_F(Services, ABackupRestoredIntoANewDatabaseHoldsEveryTable)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    ServerFile restored(".restored.fdb");
+    std::vector<std::string> backupLines;
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path(), [&](const std::string& line) {
+        backupLines.push_back(line);
+    })) << service.errorText();
+    ASSERT_FALSE(backupLines.empty());
+    EXPECT_NE(backupLines.front().find("gbak:"), std::string::npos) << backupLines.front();
+    EXPECT_TRUE(std::filesystem::exists(backupFile.path()));
+
+    std::vector<std::string> restoreLines;
+    ASSERT_FALSE(service.restore(backupFile.path(), restored.path(), RestoreOptions{},
+                                 [&](const std::string& line) { restoreLines.push_back(line); }))
+        << service.errorText();
+    EXPECT_FALSE(restoreLines.empty());
+
+    const std::vector<std::string> before = contents(path());
+    ASSERT_GT(before.size(), 1000u);
+    EXPECT_EQ(
+        contents(databaseLocation(std::filesystem::path(restored.path()).filename().string())),
+        before);
+}
+
+TEST_F(Services, RestoreReplacesOnlyWhenAskedAndTakesThePageSize)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    ServerFile restored(".restored.fdb");
+    // Without the output callback gbak runs quietly: the same result.
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+    ASSERT_FALSE(service.restore(backupFile.path(), restored.path())) << service.errorText();
+
+    EXPECT_TRUE(service.restore(backupFile.path(), restored.path()));
+    EXPECT_FALSE(service.errorText().empty());
+
+    RestoreOptions options;
+    options.replace = true;
+    options.pageSize = 16384;
+    ASSERT_FALSE(service.restore(backupFile.path(), restored.path(), options))
+        << service.errorText();
+    const std::string restoredLocation
+        = databaseLocation(std::filesystem::path(restored.path()).filename().string());
+    {
+        Attachment attachment;
+        const Credentials owner = credentials();
+        ASSERT_TRUE(attachment.connect(restoredLocation, owner.user, owner.password));
+        Query& query = attachment.bind();
+        ASSERT_FALSE(query.execute("SELECT MON$PAGE_SIZE FROM MON$DATABASE"))
+            << statusText(attachment.status());
+        ASSERT_TRUE(query.fetch());
+        EXPECT_EQ(query.getLong(0), 16384);
+    }
+}
+
+TEST_F(Services, AMissingDatabaseFailsWithGbaksError)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(service.backup(localFile(path()) + ".missing", backupFile.path(),
+                               [&](const std::string& line) { lines.push_back(line); }));
+    EXPECT_NE(service.statusVector[1], 0);
+    EXPECT_FALSE(service.errorText().empty());
+}
+
+TEST_F(Services, AWrongPasswordFailsOverTcpAndPassesTheEmbeddedManager)
+{
+    ServiceManager service;
+    const bool failed = service.connect(serviceHost(), credentials().user, "not-the-password");
+    if (isServer()) {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(service.statusVector[1], isc_login) << service.errorText();
+    } else {
+        // The embedded service manager checks no password.
+        EXPECT_FALSE(failed) << service.errorText();
+    }
+}
+
+TEST_F(Services, TooLongCredentialsAreRefusedWithoutACall)
+{
+    ServiceManager service;
+    const int attaches = faults::calls(ClientCall::ServiceAttach);
+    EXPECT_TRUE(service.connect(serviceHost(), std::string(256, 'u'), "x"));
+    EXPECT_EQ(service.statusVector[1], isc_bad_spb_form);
+    EXPECT_EQ(faults::calls(ClientCall::ServiceAttach), attaches);
+}
+
+/// A user of the server's security database made for one test and dropped after it.
+class OtherUser {
+public:
+    OtherUser() : name_("FBQ_SVC_" + std::to_string(::getpid())) {}
+    ~OtherUser()
+    {
+        if (created_) {
+            run("DROP USER " + name_);
+        }
+    }
+    OtherUser(const OtherUser&) = delete;
+    OtherUser& operator=(const OtherUser&) = delete;
+
+    /// Creates it as SYSDBA through an attachment to `location` (server only:
+    /// the embedded engine checks no password, so any name will do there).
+    bool create(const std::string& location)
+    {
+        location_ = location;
+        created_ = run("CREATE USER " + name_ + " PASSWORD '" + password_ + "'");
+        return created_;
+    }
+
+    const std::string& name() const { return name_; }
+    const std::string& password() const { return password_; }
+
+private:
+    bool run(const std::string& sql)
+    {
+        const Credentials sysdba = credentials();
+        Attachment attachment;
+        if (!attachment.connect(location_, sysdba.user, sysdba.password)) {
+            return false;
+        }
+        Query& query = attachment.bind();
+        // User management takes effect, and fails, at the commit.
+        const bool failed = query.begin() || query.execute(sql) || query.commit();
+        EXPECT_FALSE(failed) << sql << ": " << statusText(attachment.status());
+        return !failed;
+    }
+
+    std::string name_;
+    std::string password_ = "svc-pass";
+    std::string location_;
+    bool created_ = false;
+};
+
+TEST_F(Services, ABackupByAUserWhoIsNeitherSysdbaNorTheOwnerFailsWhileItsOutputIsRead)
+{
+    OtherUser other;
+    if (isServer()) {
+        ASSERT_TRUE(other.create(path()));
+    }
+    ServiceManager service;
+    ASSERT_FALSE(service.connect(serviceHost(), other.name(), other.password()))
+        << service.errorText();
+    ServerFile backupFile(".fbk");
+    const int starts = faults::calls(ClientCall::ServiceStart);
+    EXPECT_TRUE(service.backup(localFile(path()), backupFile.path(), [](const std::string&) {}));
+    EXPECT_EQ(faults::calls(ClientCall::ServiceStart), starts + 1);
+    EXPECT_NE(service.errorText().find("SYSDBA or owner"), std::string::npos)
+        << service.errorText();
+    service.disconnect();
+    EXPECT_EQ(service.statusVector[1], 0) << service.errorText();
+}
+
+TEST_F(Services, BothVersionTextsNameTheServer)
+{
+    ServiceManager service;
+    connect(service);
+    const std::string version = service.serverVersion();
+    EXPECT_EQ(version.rfind("LI-V3.", 0), 0u) << version;
+    EXPECT_NE(version.find("Firebird"), std::string::npos) << version;
+
+    Attachment attachment;
+    ASSERT_TRUE(attachment.connect(path(), user(), password()));
+    EXPECT_EQ(attachment.database().serverVersion(), version);
+
+    Database detached{};
+    EXPECT_EQ(detached.serverVersion(), "");
+    EXPECT_EQ(detached.statusVector[1], isc_bad_db_handle);
+}
+
+}  // namespace
+}  // namespace fbtest
