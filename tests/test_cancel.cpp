@@ -41,21 +41,17 @@ std::string loopOf(int iterations)
            + ") DO I = I + 1; END";
 }
 
-/// Calls Database::cancel every few milliseconds until stopped, from a thread
-/// of its own, starting once the call is under way; remembers whether any
-/// call reported a failure. (Over TCP a cancel that reaches the server with
-/// the request itself can be queued behind it, and every later one with it.)
+/// Calls Database::cancel once, from a thread of its own, when the call under
+/// test is well under way; remembers whether it reported a failure. Once, as a
+/// second cancel could meet the call's end and so end the next call instead;
+/// not at the call's start, where over TCP the server may queue it behind the
+/// request (docs/events-cancel-backup.md).
 class Canceller {
 public:
     explicit Canceller(Database& database)
         : thread_([this, &database] {
-              std::this_thread::sleep_for(20ms);
-              while (!done_) {
-                  if (database.cancel()) {
-                      failed_ = true;
-                  }
-                  std::this_thread::sleep_for(5ms);
-              }
+              std::this_thread::sleep_for(50ms);
+              failed_ = database.cancel();
           })
     {}
     ~Canceller() { stop(); }
@@ -64,7 +60,6 @@ public:
 
     void stop()
     {
-        done_ = true;
         if (thread_.joinable()) {
             thread_.join();
         }
@@ -72,7 +67,6 @@ public:
     bool anyFailed() const { return failed_; }
 
 private:
-    std::atomic<bool> done_{false};
     std::atomic<bool> failed_{false};
     std::thread thread_;
 };

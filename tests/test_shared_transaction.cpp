@@ -245,6 +245,32 @@ const TransactionStatement transactionStatements[] = {
 INSTANTIATE_TEST_SUITE_P(Statements, SharedTransactionStatement,
                          ::testing::ValuesIn(transactionStatements), RowName{});
 
+TEST_F(SharedTransaction, BlobsAndReturnedRowsStayInTheTransactionUntilItCommits)
+{
+    ASSERT_FALSE(session.bind().execute("CREATE TABLE B (ID INTEGER, DOC BLOB SUB_TYPE TEXT)"))
+        << statusText(status());
+    Transaction transaction;
+    Query& writer = bindTo(transaction);
+    Query& reader = bindTo(transaction);
+    ASSERT_FALSE(transaction.start(session.database())) << statusText(status());
+    const std::string document(70000, 'd');
+    // Written as a blob first, in the shared transaction.
+    ASSERT_FALSE(writer.execute("INSERT INTO B VALUES (?, ?)", {1, document}))
+        << statusText(status());
+    ASSERT_FALSE(writer.execute("INSERT INTO T VALUES (?, 'returned', 0) RETURNING ID", {4}))
+        << statusText(status());
+    ASSERT_TRUE(writer.fetch());
+    EXPECT_EQ(writer.getLong(0), 4);
+    EXPECT_EQ(committedRows(), 3) << "the returning insert committed itself";
+    ASSERT_FALSE(reader.execute("SELECT DOC FROM B WHERE ID = 1")) << statusText(status());
+    ASSERT_TRUE(reader.fetch()) << statusText(status());
+    EXPECT_EQ(reader.text(0), document) << "the blob is not read in the shared transaction";
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM B"), 0);
+    ASSERT_FALSE(transaction.commit()) << statusText(status());
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM B"), 1);
+    EXPECT_EQ(committedRows(), 4);
+}
+
 TEST_F(SharedTransaction, ASavepointRunsOnABoundQuery)
 {
     Transaction transaction;

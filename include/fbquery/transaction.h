@@ -35,7 +35,8 @@ class Query;
  * Transaction; a Query whose Transaction is gone fails on its next statement.
  *
  * Failures are reported into the status vector of the first Database of the
- * last start(), as a Query reports into its Database's. Like a Database and
+ * last start(), as a Query reports into its Database's (before any start, or
+ * once those Databases are gone, into a vector of its own). Like a Database and
  * its Queries, a Transaction is used from one thread at a time. Not copyable,
  * not movable: bound Queries and its Databases keep its address.
  */
