@@ -501,13 +501,13 @@ void printTable(const CollectingReporter& reporter, const char* title, double Ra
 void printInsertTable(const CollectingReporter& reporter,
                       const std::vector<bench::InsertCases>& inserts)
 {
-    std::printf("\n%-16s %22s %22s %22s %22s %22s\n", "inserts, rows/s", "raw (median, best)",
+    std::printf("\n%-16s %22s %22s %22s %22s %22s %22s\n", "inserts, rows/s", "raw (median, best)",
                 "library (median, best)", "library_list (med, best)", "alternating (med, best)",
-                "soci (median, best)");
+                "library_batch (med, best)", "soci (median, best)");
     for (const bench::InsertCases& mode : inserts) {
         std::printf("%-16s", bench::modeName(mode.mode));
-        for (const std::string* name :
-             {&mode.raw, &mode.library, &mode.libraryList, &mode.alternating, &mode.soci}) {
+        for (const std::string* name : {&mode.raw, &mode.library, &mode.libraryList,
+                                        &mode.alternating, &mode.libraryBatch, &mode.soci}) {
             Rates rates;
             if (!name->empty() && reporter.rates(*name, rates)) {
                 std::printf(" %10.0f %11.0f", rates.median, rates.best);
@@ -519,8 +519,9 @@ void printInsertTable(const CollectingReporter& reporter,
     }
 }
 
-/// library/raw and library/soci of the insert cases, and the same for the
-/// braced-list form, when both cases ran.
+/// library/raw and library/soci of the insert cases, the same for the
+/// braced-list form, and the batch against the row-by-row library, the raw
+/// loop and SOCI, when both cases ran.
 void printInsertRatios(const CollectingReporter& reporter,
                        const std::vector<bench::InsertCases>& inserts)
 {
@@ -530,7 +531,10 @@ void printInsertRatios(const CollectingReporter& reporter,
                {&mode.library, &mode.soci, "library/soci"},
                {&mode.libraryList, &mode.raw, "library_list/raw"},
                {&mode.libraryList, &mode.soci, "library_list/soci"},
-               {&mode.alternating, &mode.library, "alternating/library"}};
+               {&mode.alternating, &mode.library, "alternating/library"},
+               {&mode.libraryBatch, &mode.library, "library_batch/library"},
+               {&mode.libraryBatch, &mode.raw, "library_batch/raw"},
+               {&mode.libraryBatch, &mode.soci, "library_batch/soci"}};
         for (const auto& [library, peer, label] : pairs) {
             Rates of;
             Rates against;

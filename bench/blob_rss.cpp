@@ -6,12 +6,14 @@
 //   fbquery-blob-rss make DATABASE USER PASSWORD MIB
 //       creates DATABASE with table BIG holding one text blob of MIB MiB
 //   fbquery-blob-rss read CALL DATABASE USER PASSWORD
-//       reads that blob once with CALL (getBlob, asString, text or rawValue) and
-//       prints one line: bytes=... ms=... growth_kb=... ratio=...
+//       reads that blob once with CALL (getBlob, asString, text, rawValue, or
+//       stream: a BlobReader into a temporary file) and prints one line:
+//       bytes=... ms=... growth_kb=... ratio=...
 #include "database_admin.h"
 #include "status_text.h"
 
 #include "query_ending.h"
+#include <fbquery/blob_reader.h>
 #include <fbquery/database.h>
 #include <fbquery/query.h>
 
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 using namespace fbquery;
 
@@ -119,6 +122,26 @@ int make(const std::string& database, const std::string& user, const std::string
     return ok ? 0 : 1;
 }
 
+/// The blob through a BlobReader into a temporary file; the bytes written,
+/// or -1 when a read or a write failed.
+long long streamToFile(Query& query)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    BlobReader reader;
+    if (file == nullptr || reader.open(query, 0)) {
+        return -1;
+    }
+    long long bytes = 0;
+    std::string_view piece;
+    while (!reader.read(piece) && !piece.empty()) {
+        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+            return -1;
+        }
+        bytes += static_cast<long long>(piece.size());
+    }
+    return reader.atEnd() ? bytes : -1;
+}
+
 /// The blob's text as CALL gives it; its size, or -1 for an unknown CALL.
 long long readWith(Query& query, const std::string& call)
 {
@@ -130,6 +153,9 @@ long long readWith(Query& query, const std::string& call)
     }
     if (call == "text") {
         return static_cast<long long>(query.text(0).value().size());
+    }
+    if (call == "stream") {
+        return streamToFile(query);
     }
     if (call == "rawValue") {
         query.rawValue(&query.sqlda->sqlvar[0]);

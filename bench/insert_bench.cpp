@@ -26,7 +26,7 @@ namespace {
 
 constexpr long defaultInsertRows = 100000;
 
-enum class Inserter { Raw, Library, LibraryList, Alternating, Soci };
+enum class Inserter { Raw, Library, LibraryList, Alternating, LibraryBatch, Soci };
 
 const char* inserterKey(Inserter inserter)
 {
@@ -35,6 +35,7 @@ const char* inserterKey(Inserter inserter)
     case Inserter::Library: return "library";
     case Inserter::LibraryList: return "library_list";
     case Inserter::Alternating: return "alternating";
+    case Inserter::LibraryBatch: return "library_batch";
     case Inserter::Soci: return "soci";
     }
     return "";
@@ -81,6 +82,7 @@ bool insertPass(Inserter inserter, Mode mode, Database& db, long rows, std::stri
     case Inserter::Library: return libraryInsert(db, rows, ValueForm::Reused, error);
     case Inserter::LibraryList: return libraryInsert(db, rows, ValueForm::BracedList, error);
     case Inserter::Alternating: return alternatingInsert(db, rows, error);
+    case Inserter::LibraryBatch: return libraryInsert(db, rows, ValueForm::Batch, error);
     case Inserter::Soci:
 #ifdef FBQUERY_BENCH_SOCI
         if (soci::session* const session = sociSession(mode, error)) {
@@ -137,7 +139,7 @@ long insertRows() { return countFromEnvironment("FBQUERY_BENCH_INSERT_ROWS", def
 std::vector<InsertCases> registerInsertCases()
 {
     std::vector<Inserter> inserters{Inserter::Raw, Inserter::Library, Inserter::LibraryList,
-                                    Inserter::Alternating};
+                                    Inserter::Alternating, Inserter::LibraryBatch};
 #ifdef FBQUERY_BENCH_SOCI
     inserters.push_back(Inserter::Soci);
 #endif
@@ -153,6 +155,7 @@ std::vector<InsertCases> registerInsertCases()
         const bool soci = inserters.back() == Inserter::Soci;
         cases.push_back({mode, nameOf(Inserter::Raw, mode), nameOf(Inserter::Library, mode),
                          nameOf(Inserter::LibraryList, mode), nameOf(Inserter::Alternating, mode),
+                         nameOf(Inserter::LibraryBatch, mode),
                          soci ? nameOf(Inserter::Soci, mode) : std::string()});
     }
     return cases;

@@ -28,9 +28,11 @@ bool rawInsert(isc_db_handle db, long rows, std::string& error);
 enum class ValueForm {
     Reused,      ///< a vector of five Parameters kept across rows, assigned per row
     BracedList,  ///< a braced list per row: execute(sql, {id, name, ...})
+    Batch,       ///< every row's values in one vector, run by one executeBatch
 };
 
-/// The library: begin, one Query::execute(sql, parameters) per row, commit.
+/// The library: begin, one Query::execute(sql, parameters) per row (or one
+/// executeBatch of all the rows), commit.
 /// The values are an int, the name as a std::string_view, the NUMERIC as a
 /// double, the DATE as "YYYY-MM-DD" text and the double.
 bool libraryInsert(Database& db, long rows, ValueForm form, std::string& error);

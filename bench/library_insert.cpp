@@ -21,9 +21,20 @@ bool libraryInsert(Database& db, long rows, ValueForm form, std::string& error)
     bool failed = query->init(db.statusVector, db) || query->begin();
     InsertRow row;
     char day[10];
+    if (form == ValueForm::Batch) {
+        std::vector<std::vector<Parameter>> batch;
+        batch.reserve(static_cast<std::size_t>(rows));
+        for (long i = 0; i < rows; ++i) {
+            makeInsertRow(i, row);
+            batch.push_back({row.id, std::string_view(row.name, row.nameLength),
+                             static_cast<double>(row.cents) / 100.0, isoDay(row.day, day),
+                             row.ratio});
+        }
+        failed = failed || query->executeBatch(sql, batch);
+    }
     // Kept from row to row, as the raw loop keeps its slots and SOCI its variables.
     std::vector<Parameter> values(5, nullptr);
-    for (long i = 0; !failed && i < rows; ++i) {
+    for (long i = 0; !failed && form != ValueForm::Batch && i < rows; ++i) {
         makeInsertRow(i, row);
         const std::string_view name(row.name, row.nameLength);
         const double amount = static_cast<double>(row.cents) / 100.0;

@@ -51,6 +51,8 @@ namespace fuzz {
 
 /// Bytes per blob segment read: docs/reading.md documents 80-byte segments.
 inline constexpr unsigned short blobSegmentSize = 80;
+/// The reads of text(): the most one segment holds.
+inline constexpr unsigned short largestBlobRead = 65535;
 
 /// How the statement calls answer.
 enum class StatementPath { Normal, StartFails, PrepareFails, ExecuteFails, NoColumns };

@@ -315,6 +315,10 @@ void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter
         check(sameBits(value, ParameterAccess::real(parameter)), "double entry's value");
         return;
     }
+    case Kind::Source:
+        // Never made by the fuzz input; a blob the client writes, as text for a BLOB is.
+        check(entry.sqltype == SQL_BLOB + 1 && entry.sqllen == 8 && inSlot, "source entry");
+        return;
     case Kind::Text: break;
     }
     const std::string_view text = ParameterAccess::text(parameter);

@@ -29,7 +29,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/fbquery-instr-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cases=(raw_convert raw_reuse raw_fetch asString text getters typed)
-inserters=(raw library library_list alternating)
+inserters=(raw library library_list alternating library_batch)
 # Listing needs no database; it still prints the case names when it exits non-zero.
 if "$build/bench/fbquery-bench" --benchmark_list_tests=true --benchmark_filter='^soci/' 2>/dev/null |
     grep -q '^soci/'; then
@@ -58,9 +58,9 @@ count() {
     case $case in
     raw_*) collect='*rawCase*' ;;
     soci*) collect='*sociPasses*' ;;
-    # The insert loop itself (libraryInsert for both library forms,
+    # The insert loop itself (libraryInsert for every library form but
     # alternatingInsert); the table's fixture rows do not matter there.
-    insert) collect="*${table%_list}Insert(*" table_rows=2000 ;;
+    insert) collect="*${table%%_*}Insert(*" table_rows=2000 ;;
     *) collect='*libraryCase*' ;;
     esac
     FBQUERY_BENCH_ROWS=$table_rows FBQUERY_BENCH_INSERT_ROWS=$insert_rows valgrind --tool=callgrind \

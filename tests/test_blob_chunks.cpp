@@ -74,6 +74,14 @@ int expectedReads(const std::vector<std::string>& segments)
     return reads;
 }
 
+/// The reads of text(): each stored segment whole, in one read of the most a
+/// segment holds; over TCP then the one that reports the end, which the
+/// embedded engine, asked the blob's length at no cost, is spared.
+int expectedLargeReads(const std::vector<std::string>& segments)
+{
+    return static_cast<int>(segments.size()) + (fbtest::isServer() ? 1 : 0);
+}
+
 struct LargeBlob {
     const char* name;
     std::string bytes;
@@ -132,7 +140,9 @@ TEST_P(LargeBlobRow, EveryReadingGivesItsBytesWithTheSameCalls)
         EXPECT_EQ(text->size(), blob.bytes.size());
         EXPECT_TRUE(*text == blob.bytes) << "the bytes differ";
         EXPECT_EQ(query->convertedText, "left alone");
-        EXPECT_EQ(calls(ClientCall::GetSegment), reads);
+        EXPECT_EQ(calls(ClientCall::GetSegment), expectedLargeReads(storedSegments(blob.bytes)));
+        EXPECT_EQ(calls(ClientCall::BlobInfo), fbtest::isServer() ? 0 : 1)
+            << "over TCP the length would cost a round trip";
     }
     // rawValue keeps every byte in the conversion storage.
     const CallDeltas calls;

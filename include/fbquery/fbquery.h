@@ -21,6 +21,8 @@
  * folder; its README.md shows a first program.
  */
 
+#include <fbquery/blob_reader.h>
+#include <fbquery/blob_source.h>
 #include <fbquery/database.h>
 #include <fbquery/error.h>
 #include <fbquery/events.h>

@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/blob_source.h>
 #include <fbquery/values.h>
 
 #include <cstddef>
@@ -21,7 +22,7 @@ struct ParameterAccess;
 }
 
 /**
- * @brief One value for a `?` marker, held by copy.
+ * @brief One value for a `?` marker, held by copy (a BlobSource by reference).
  *
  * Firebird converts it to the marker's type by its own rules: integers, floating
  * values and booleans as their SQL kinds, text as a literal of the marker's type
@@ -65,6 +66,9 @@ public:
     Parameter(const std::string& text) : Parameter(std::string_view(text)) {}
     /// Text, every byte of it (zero bytes included), copied.
     Parameter(std::string_view text);
+    /// A blob whose bytes the source produces while it is written; the
+    /// Parameter refers to the source, which must outlive the execute.
+    Parameter(const BlobSource& source) noexcept : kind_(Kind::Source), source_(&source) {}
     /// A DATE; std::invalid_argument for a day that does not exist,
     /// std::range_error for a year past 9999.
     Parameter(const Date& value);
@@ -105,7 +109,8 @@ private:
         Date,
         Time,
         Timestamp,
-        Decimal
+        Decimal,
+        Source
     };
 
     /// Text up to this many bytes is held in the Parameter itself, so that
@@ -122,7 +127,8 @@ private:
     /// Boolean (0 or 1), Integer, Decimal's units, and the ISC_DATE or ISC_TIME
     /// of Date, Time and Timestamp.
     long long integer_ = 0;
-    double real_ = 0.0;  ///< Float (exactly, as float widens) and Double
+    double real_ = 0.0;                   ///< Float (exactly, as float widens) and Double
+    const BlobSource* source_ = nullptr;  ///< Source: not owned
     /// Text: every byte, in inline_ or in a block of new[] of its own. Only the
     /// first size_ bytes of inline_ are ever read as text.
     std::size_t size_ = 0;

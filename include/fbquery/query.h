@@ -28,6 +28,15 @@ namespace query_internal {
 struct ParameterSlot;
 }
 
+namespace batch_internal {
+struct BatchStatements;
+/// Drops the statements of a Query's batches; defined beside them.
+struct ReleaseBatchStatements {
+    /// Drops the blocks' statements and frees what they hold.
+    void operator()(BatchStatements* statements) const noexcept;
+};
+}  // namespace batch_internal
+
 namespace cancel_internal {
 class CallTimer;
 /// Deletes a CallTimer where its type is complete (the Query's default
@@ -192,6 +201,44 @@ public:
      *         is written, and the prepared statement stays ready for reuse.
      */
     [[nodiscard]] bool execute(const std::string& sql, const std::vector<Parameter>& parameters);
+
+    /**
+     * @brief Runs one INSERT, UPDATE, DELETE, MERGE or UPDATE OR INSERT with `?`
+     *        markers once for each row of values, many rows per round trip.
+     *
+     * The rows go to the server in EXECUTE BLOCKs, each value one of the block's
+     * parameters (never spliced into the text), as many rows per block as the
+     * statement allows: Firebird takes 256 table contexts (a plain INSERT or
+     * DELETE takes one, an UPDATE two, a MERGE or an UPDATE OR INSERT three or
+     * four), 32767 parameters and 10 MiB of text per statement. The full block
+     * and the shorter one for the last rows are prepared once and reused by
+     * later calls with the same text. Values convert as for execute(sql,
+     * parameters); text for a BLOB marker and BlobSource values are written as
+     * blobs first, in the same transaction, each block's just before it runs.
+     *
+     * In the Query's transaction: inside begin() nothing is committed; otherwise
+     * the call commits once at its end. All or nothing: when it fails, none of
+     * this call's rows remain (a savepoint undoes the blocks already run), the
+     * transaction stays open and usable, the status vector holds the server's
+     * error and batchFailedRow() the row it names. Zero rows succeed and run
+     * nothing. affectedRows() then counts the rows of the whole call.
+     * @return true when a client call failed; when a row's count of values is
+     *         not the count of markers, or a row holds text over 32767 bytes
+     *         for a marker that is no BLOB (each as execute(sql, parameters)
+     *         reports it, batchFailedRow() naming the row; nothing runs); when the text holds
+     *         a zero byte (as execute reports it); or when the statement is of
+     *         another kind, returns rows or has a marker no block parameter can
+     *         take (isc_random and a text saying so; nothing runs).
+     */
+    [[nodiscard]] bool executeBatch(const std::string& sql,
+                                    const std::vector<std::vector<Parameter>>& rows);
+
+    /// 0-based index of the row the last failed executeBatch() failed at, as
+    /// the server names it (the line of the block it reports) or the library
+    /// knows it (a blob value that could not be written, a wrong count of
+    /// values); -1 when nothing names a row (a value that the server could not
+    /// convert before any row ran), after a success and before any batch.
+    long long batchFailedRow() const { return failedRow; }
 
     /// Rows inserted, updated or deleted by the last successful execute(),
     /// asked of the client (isc_dsql_sql_info) now; 0 after a select, a DDL
@@ -358,7 +405,10 @@ public:
      * @brief The value as lossless text; std::nullopt for NULL.
      *
      * CHAR: every byte, trailing blanks included; VARCHAR: exactly its length;
-     * blobs: every byte (zero bytes are kept in all three). Integers in base 10;
+     * blobs: every byte (zero bytes are kept in all three), read in the largest
+     * segments the client hands out (up to 64 KiB a read; on the embedded
+     * engine, where asking costs nothing, the blob's length is asked first and
+     * the read that would report the end is spared). Integers in base 10;
      * scaled ones exactly, with -scale digits after the point ("0.10"). FLOAT
      * (as a float) and DOUBLE PRECISION: the shortest text that reads back to
      * the same value ("0.1", "1e+300", "-0"), and "inf", "-inf", "nan". DATE
@@ -441,6 +491,7 @@ public:
     /// @}
 
 private:
+    friend class BlobReader;
     friend class Rows;
 
     /// Where fetch() takes the next row from.
@@ -479,6 +530,16 @@ private:
     bool explicitTransaction{};
     /// The last execute() succeeded, so its statement's counts are its own.
     bool countsReadable{};
+    /// Rows the last executeBatch() changed; -1 when the last run was no
+    /// successful batch.
+    long long batchChanged = -1;
+    /// What batchFailedRow() gives.
+    long long failedRow = -1;
+    /// Where the attachment's engine runs, asked once by attachedLocally().
+    enum class Reach : unsigned char { Unknown, Local, Remote };
+    Reach reach{};
+    /// The blocks of the text the batches last ran; null before the first.
+    std::unique_ptr<batch_internal::BatchStatements, batch_internal::ReleaseBatchStatements> batch;
     /// init() bound this Query to a Transaction: it has no transactions of its own.
     bool bound{};
     /// The Transaction it is bound to; null when unbound or when that
@@ -516,8 +577,8 @@ private:
     void leaveTransaction();
 
     /// @}
-    /// Which of execute() and close() was called last.
-    enum class LastStep : unsigned char { None, Execute, Close };
+    /// Which of execute(), executeBatch() and close() was called last.
+    enum class LastStep : unsigned char { None, Execute, Close, Batch };
     /// So that a refused index can say why no column is laid out.
     LastStep lastStep{};
     /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
@@ -564,6 +625,14 @@ private:
     /// True when it succeeded, as growDescriptor.
     bool growInput(short markers);
     void releaseInput();
+    /// True when the engine runs in this process, where asking costs no round
+    /// trip; asked of the client once (isc_database_info), and false when that fails.
+    bool attachedLocally();
+    bool prepareBatch(const std::string& sql);
+    bool refuseRows(const std::vector<std::vector<Parameter>>& rows);
+    bool refuseBatch(const char* why);
+    bool prepareBlocks(std::size_t rows);
+    bool runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed);
     XSQLVAR* columnAt(int index);
     /// columnAt() for the typed reads, defined where they are.
     const XSQLVAR& typedColumn(int index);
@@ -579,9 +648,16 @@ private:
     /// How far readBlob() got: to the end, to a failed read, or not past the open
     /// or the close.
     enum class BlobRead { Whole, CutShort, Unreadable };
-    /// Appends the blob's bytes to text in 80-byte segment reads, reporting into
-    /// the status vector; the one reading behind blobText() and the getters.
-    BlobRead readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes);
+    /// How large readBlob()'s segment reads are: the 80 bytes behind blobText()
+    /// and the getters, or the most one read takes (64 KiB less one byte).
+    enum class SegmentReads { Small, Largest };
+    /// Appends the blob's bytes to text, reporting into the status vector; the
+    /// one reading behind blobText(), the getters and wholeBlob().
+    BlobRead readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes, SegmentReads reads);
+    /// Every byte of a blob column's value in the largest segment reads, for
+    /// text() and the typed reads; throws std::runtime_error when it cannot be
+    /// read to its end (the status vector says why).
+    std::string wholeBlob(int index, XSQLVAR* column);
     /// A blob's text up to its first zero byte, read straight into the string
     /// handed out (the text getters' and asString()'s blob case).
     std::string blobString(XSQLVAR* column);

@@ -62,7 +62,7 @@ Parameter::Parameter(const Decimal& value) : kind_(Kind::Decimal), integer_(valu
 
 Parameter::Parameter(const Parameter& other)
     : kind_(other.kind_), scaleOrTime_(other.scaleOrTime_), integer_(other.integer_),
-      real_(other.real_)
+      real_(other.real_), source_(other.source_)
 {
     if (other.text_ == other.inline_) {
         // The whole array at once, which compiles to a few moves.
@@ -75,7 +75,7 @@ Parameter::Parameter(const Parameter& other)
 
 Parameter::Parameter(Parameter&& other) noexcept
     : kind_(other.kind_), scaleOrTime_(other.scaleOrTime_), integer_(other.integer_),
-      real_(other.real_)
+      real_(other.real_), source_(other.source_)
 {
     takeText(other);
 }
@@ -97,6 +97,7 @@ Parameter& Parameter::operator=(const Parameter& other)
     scaleOrTime_ = other.scaleOrTime_;
     integer_ = other.integer_;
     real_ = other.real_;
+    source_ = other.source_;
     return *this;
 }
 
@@ -109,6 +110,7 @@ Parameter& Parameter::operator=(Parameter&& other) noexcept
         scaleOrTime_ = other.scaleOrTime_;
         integer_ = other.integer_;
         real_ = other.real_;
+        source_ = other.source_;
     }
     return *this;
 }

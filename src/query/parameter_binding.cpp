@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 namespace fbquery {
 
@@ -190,7 +191,8 @@ bool bindOne(XSQLVAR& entry, ParameterSlot& slot, const Parameter& parameter, st
         entry.sqllen = sizeof(double);
         store<double>(slot, ParameterAccess::real(parameter));
         return false;
-    case Kind::Text: break;
+    case Kind::Text:
+    case Kind::Source: break;
     }
     if (sentAsBlob(slot.marker, parameter)) {
         // writeBlobParameters puts the blob's id here.
@@ -232,28 +234,69 @@ void cancelBlob(isc_blob_handle& blob)
     }
 }
 
+/// Creates a blob, has `write` put its segments (true when one failed), closes
+/// it and keeps its id in the slot; a blob left open is cancelled, also when
+/// `write` throws.
+template <typename Write>
 bool writeBlob(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-               std::string_view bytes, ParameterSlot& slot)
+               ParameterSlot& slot, Write write)
 {
     isc_blob_handle blob = 0;
     ISC_QUAD id{};
     if (isc_create_blob2(vector, database, transaction, &blob, &id, 0, nullptr) != 0) {
         return true;
     }
+    bool failed = false;
+    try {
+        failed = write(blob);
+    } catch (...) {
+        cancelBlob(blob);
+        throw;
+    }
+    if (failed || isc_close_blob(vector, &blob) != 0) {
+        cancelBlob(blob);
+        return true;
+    }
+    store<ISC_QUAD>(slot, id);
+    return false;
+}
+
+/// The text in segments of the most one holds.
+bool putText(ISC_STATUS* vector, isc_blob_handle& blob, std::string_view bytes)
+{
     for (std::size_t offset = 0; offset < bytes.size(); offset += longestSegment) {
         const std::size_t left = bytes.size() - offset;
         const auto length
             = static_cast<unsigned short>(left < longestSegment ? left : longestSegment);
         if (isc_put_segment(vector, &blob, length, bytes.data() + offset) != 0) {
-            cancelBlob(blob);
             return true;
         }
     }
-    if (isc_close_blob(vector, &blob) != 0) {
-        cancelBlob(blob);
-        return true;
+    return false;
+}
+
+/// The source's bytes, gathered into full segments of the most one holds
+/// (whatever pieces it hands out), through one buffer of that size.
+bool putSource(ISC_STATUS* vector, isc_blob_handle& blob, const BlobSource& source)
+{
+    const std::unique_ptr<char[]> buffer(new char[longestSegment]);
+    for (bool ended = false; !ended;) {
+        std::size_t filled = 0;
+        while (filled < longestSegment) {
+            const std::size_t room = longestSegment - filled;
+            const std::size_t given = source.read(buffer.get() + filled, room);
+            if (given == 0) {
+                ended = true;
+                break;
+            }
+            filled += given < room ? given : room;
+        }
+        if (filled > 0
+            && isc_put_segment(vector, &blob, static_cast<unsigned short>(filled), buffer.get())
+                   != 0) {
+            return true;
+        }
     }
-    store<ISC_QUAD>(slot, id);
     return false;
 }
 
@@ -278,7 +321,9 @@ void keepMarkers(const XSQLDA& input, ParameterSlot* slots, std::string& text)
 
 bool sentAsBlob(const Marker& marker, const Parameter& parameter)
 {
-    return ParameterAccess::kind(parameter) == ParameterAccess::Kind::Text && isBlob(marker);
+    const ParameterAccess::Kind kind = ParameterAccess::kind(parameter);
+    return kind == ParameterAccess::Kind::Source
+           || (kind == ParameterAccess::Kind::Text && isBlob(marker));
 }
 
 bool sentAsVarying(const Marker& marker, const Parameter& parameter)
@@ -286,6 +331,14 @@ bool sentAsVarying(const Marker& marker, const Parameter& parameter)
     return (marker.type & ~1) == SQL_VARYING && marker.length > 0
            && ParameterAccess::kind(parameter) == ParameterAccess::Kind::Text
            && ParameterAccess::text(parameter).size() <= static_cast<std::size_t>(marker.length);
+}
+
+void reportWrongCount(ISC_STATUS* vector, std::size_t markers, std::size_t values)
+{
+    // The client's own report when an execute is given another count.
+    report(vector, {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_sqlda_err, isc_arg_gds,
+                    isc_dsql_wrong_param_num, isc_arg_number, static_cast<ISC_STATUS>(markers),
+                    isc_arg_number, static_cast<ISC_STATUS>(values)});
 }
 
 bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
@@ -297,10 +350,7 @@ bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
         return true;
     }
     if (parameters.size() != static_cast<std::size_t>(input.sqld)) {
-        // The client's own report when an execute is given another count.
-        report(vector, {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_sqlda_err, isc_arg_gds,
-                        isc_dsql_wrong_param_num, isc_arg_number, input.sqld, isc_arg_number,
-                        static_cast<ISC_STATUS>(parameters.size())});
+        reportWrongCount(vector, static_cast<std::size_t>(input.sqld), parameters.size());
         return true;
     }
     // Checked before any entry is bound, so that a refusal leaves them all as they were.
@@ -312,21 +362,42 @@ bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
             return true;
         }
     }
-    for (int i = 0; i < input.sqld; ++i) {
-        if (bindOne(input.sqlvar[i], slots[i], parameters[static_cast<std::size_t>(i)], text)) {
+    blobs = bindValues(input.sqlvar, slots, parameters, text);
+    return false;
+}
+
+std::size_t bindValues(XSQLVAR* entries, ParameterSlot* slots,
+                       const std::vector<Parameter>& parameters, std::string& text)
+{
+    std::size_t blobs = 0;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (bindOne(entries[i], slots[i], parameters[i], text)) {
             ++blobs;
         }
     }
-    return false;
+    return blobs;
 }
 
 bool writeBlobParameters(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
                          ParameterSlot* slots, const std::vector<Parameter>& parameters)
 {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (sentAsBlob(slots[i].marker, parameters[i])
-            && writeBlob(vector, database, transaction, ParameterAccess::text(parameters[i]),
-                         slots[i])) {
+        const Parameter& parameter = parameters[i];
+        if (!sentAsBlob(slots[i].marker, parameter)) {
+            continue;
+        }
+        const bool failed
+            = ParameterAccess::kind(parameter) == ParameterAccess::Kind::Source
+                  ? writeBlob(vector, database, transaction, slots[i],
+                              [vector, &parameter](isc_blob_handle& blob) {
+                                  return putSource(vector, blob,
+                                                   *ParameterAccess::source(parameter));
+                              })
+                  : writeBlob(vector, database, transaction, slots[i],
+                              [vector, &parameter](isc_blob_handle& blob) {
+                                  return putText(vector, blob, ParameterAccess::text(parameter));
+                              });
+        if (failed) {
             return true;
         }
     }

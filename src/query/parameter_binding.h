@@ -43,6 +43,7 @@ struct ParameterAccess {
     static Kind kind(const Parameter& parameter) { return parameter.kind_; }
     static long long integer(const Parameter& parameter) { return parameter.integer_; }
     static double real(const Parameter& parameter) { return parameter.real_; }
+    static const BlobSource* source(const Parameter& parameter) { return parameter.source_; }
     /// A Decimal's scale, or a Timestamp's ISC_TIME.
     static std::int32_t scaleOrTime(const Parameter& parameter) { return parameter.scaleOrTime_; }
     static std::string_view text(const Parameter& parameter)
@@ -63,7 +64,7 @@ inline constexpr std::size_t longestSegment = 65535;
 /// (the engine reads a message of unchanged format fastest).
 void keepMarkers(const XSQLDA& input, ParameterSlot* slots, std::string& text);
 
-/// Text for a BLOB marker goes as a blob the client writes.
+/// Text for a BLOB marker, and a BlobSource, go as a blob the client writes.
 bool sentAsBlob(const Marker& marker, const Parameter& parameter);
 
 /// True when a text goes as VARYING: it fits its VARCHAR marker.
@@ -86,6 +87,17 @@ bool sentAsVarying(const Marker& marker, const Parameter& parameter);
 bool bindParameters(ISC_STATUS* vector, XSQLDA& input, ParameterSlot* slots,
                     const std::vector<Parameter>& parameters, std::string& text,
                     std::size_t& blobs);
+
+/// Fills the vector as the client reports an execute given `values` values
+/// for `markers` markers (isc_dsql_error, isc_dsql_sqlda_err,
+/// isc_dsql_wrong_param_num, markers, values).
+void reportWrongCount(ISC_STATUS* vector, std::size_t markers, std::size_t values);
+
+/// Points entries [0, parameters.size()) at the values as bindParameters does
+/// once the counts match; slots[i] holds the marker of entry i. Returns how
+/// many of them must be written as blobs first (writeBlobParameters).
+std::size_t bindValues(XSQLVAR* entries, ParameterSlot* slots,
+                       const std::vector<Parameter>& parameters, std::string& text);
 
 /// Writes each parameter that sentAsBlob as a blob in the transaction, in
 /// segments of at most longestSegment bytes, and its id into its slot; true

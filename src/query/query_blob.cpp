@@ -1,9 +1,12 @@
-// Blob text: the blob named by a column's id, read in 80-byte segments.
+// Blob text: the blob named by a column's id, read in 80-byte segments behind
+// blobText() and the getters, in the largest segments behind text().
+#include "connection/attachment_kind.h"
 #include "query/query_internal.h"
 
 #include "platform/system_pages.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -11,7 +14,11 @@ namespace fbquery {
 
 namespace {
 
-constexpr unsigned short segmentSize = 80;
+/// The segment reads behind blobText() and the getters.
+constexpr unsigned short smallSegment = 80;
+/// The most one read can take: a read never returns more than one stored
+/// segment, and no segment holds more.
+constexpr unsigned short largestSegment = 65535;
 /// Bytes of each chunk, and of the part of a blob read straight into its text.
 constexpr std::size_t chunkSize = std::size_t{1} << 16;
 
@@ -95,7 +102,38 @@ private:
 
 }  // namespace
 
-Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes)
+namespace {
+
+/// Reads the open blob into the sink in reads of `size` bytes until a read
+/// fails or reports the end, or, when its length is known (not -1), until
+/// that many bytes arrived. True when it reached the end; otherwise the
+/// failed read's report is in the vector.
+template <unsigned short size>
+bool readSegments(ISC_STATUS* vector, isc_blob_handle& blob, SegmentSink& sink, long long known)
+{
+    char segment[size];
+    long long received = 0;
+    for (;;) {
+        if (known >= 0 && received >= known) {
+            return true;
+        }
+        const long long left = known >= 0 ? known - received : size;
+        const auto wanted = static_cast<unsigned short>(left < size ? left : size);
+        unsigned short length = 0;
+        if (isc_get_segment(vector, &blob, &length, wanted, segment) != 0
+            && vector[1] != isc_segment) {
+            return vector[1] == isc_segstr_eof;
+        }
+        const unsigned short taken = length < wanted ? length : wanted;
+        sink.add(segment, taken);
+        received += taken;
+    }
+}
+
+}  // namespace
+
+Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes,
+                                SegmentReads reads)
 {
     auto blobId = query_internal::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
@@ -105,13 +143,15 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
     }
 
     SegmentSink sink(text, bytes == BlobBytes::UpToFirstZero);
+    bool ended = false;
     try {
-        char segment[segmentSize];
-        unsigned short length = 0;
-        ISC_STATUS result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
-        while (result == 0 || vector[1] == isc_segment) {
-            sink.add(segment, length < segmentSize ? length : segmentSize);
-            result = isc_get_segment(vector, &blob, &length, segmentSize, segment);
+        if (reads == SegmentReads::Largest) {
+            // In this process the length costs no round trip, and knowing it
+            // saves the read that would report the end.
+            const long long known = attachedLocally() ? connection_internal::blobLength(&blob) : -1;
+            ended = readSegments<largestSegment>(vector, blob, sink, known);
+        } else {
+            ended = readSegments<smallSegment>(vector, blob, sink, -1);
         }
         sink.join();
     } catch (...) {
@@ -120,7 +160,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
         throw;
     }
 
-    if (vector[1] != isc_segstr_eof) {
+    if (!ended) {
         // A failed read still yields what arrived before it.
         releaseBlob(blob, false);
         return BlobRead::CutShort;
@@ -132,11 +172,22 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
     return BlobRead::Whole;
 }
 
+std::string Query::wholeBlob(int index, XSQLVAR* column)
+{
+    std::string bytes;
+    if (readBlob(column, bytes, BlobBytes::All, SegmentReads::Largest) != BlobRead::Whole) {
+        throw std::runtime_error("the blob of column " + std::to_string(index)
+                                 + " could not be read to its end; the status vector says why");
+    }
+    return bytes;
+}
+
 const char* Query::blobText(XSQLVAR* column)
 {
     lastLength = column->sqllen;
     convertedText.clear();
-    return readBlob(column, convertedText, BlobBytes::All) == BlobRead::Unreadable
+    return readBlob(column, convertedText, BlobBytes::All, SegmentReads::Small)
+                   == BlobRead::Unreadable
                ? nullptr
                : convertedText.c_str();
 }

@@ -226,7 +226,8 @@ std::string Query::blobString(XSQLVAR* column)
     lastLength = column->sqllen;
     // Read straight into the string handed out: no second copy, none kept.
     std::string text;
-    if (readBlob(column, text, BlobBytes::UpToFirstZero) == BlobRead::Unreadable) {
+    if (readBlob(column, text, BlobBytes::UpToFirstZero, SegmentReads::Small)
+        == BlobRead::Unreadable) {
         throw std::logic_error(noValueMessage);
     }
     return text;

@@ -174,6 +174,8 @@ void Query::rejectIndex(int index)
         why = "the Query was closed";
     } else if (laidOutColumns == 0 && lastStep == LastStep::Execute && !countsReadable) {
         why = "the last execute failed";
+    } else if (laidOutColumns == 0 && lastStep == LastStep::Batch) {
+        why = "the last call was executeBatch, which returns no rows";
     }
     if (why == nullptr) {
         throw std::out_of_range("column index " + std::to_string(index)
@@ -297,6 +299,8 @@ bool Query::executeText(const std::string& sql)
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
+    batchChanged = -1;
+    failedRow = -1;
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
     cursorOpen = false;

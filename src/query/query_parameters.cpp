@@ -27,6 +27,8 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
     laidOutColumns = 0;
     rowSource = RowSource::Cursor;
     countsReadable = false;
+    batchChanged = -1;
+    failedRow = -1;
     if (cursorOpen) {
         // Only with a cursor: the call costs about as much as a whole insert.
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
@@ -164,6 +166,9 @@ bool Query::bindAndRun(const std::vector<Parameter>& parameters)
 
 long long Query::affectedRows()
 {
+    if (batchChanged >= 0) {
+        return batchChanged;
+    }
     if (!countsReadable) {
         return 0;
     }

@@ -65,14 +65,7 @@ std::optional<std::string> Query::text(int index)
     case SQL_TIMESTAMP: return writtenText<ISC_TIMESTAMP>(slot, lossless::isoTimestamp);
     case SQL_BOOLEAN:
         return Text(std::in_place, readSlot<FB_BOOLEAN>(slot) != 0 ? "true" : "false");
-    case SQL_BLOB: {
-        Text bytes(std::in_place);
-        if (readBlob(column, *bytes, BlobBytes::All) != BlobRead::Whole) {
-            throw std::runtime_error("the blob of column " + std::to_string(index)
-                                     + " could not be read to its end; the status vector says why");
-        }
-        return bytes;
-    }
+    case SQL_BLOB: return wholeBlob(index, column);
     default:
         throw std::logic_error("column " + std::to_string(index) + " is of type code "
                                + std::to_string(typeCode(*column)) + ", which text() cannot read");

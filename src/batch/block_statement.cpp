@@ -1,0 +1,157 @@
+// Preparing, binding and running one EXECUTE BLOCK of a batch.
+#include "batch/block_statement.h"
+
+#include "query/query_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace fbquery::batch_internal {
+
+using query_internal::descriptorVersion;
+
+namespace {
+
+void reportOutOfMemory(ISC_STATUS* vector)
+{
+    vector[0] = isc_arg_gds;
+    vector[1] = isc_virmemexh;
+    vector[2] = isc_arg_end;
+}
+
+}  // namespace
+
+void BlockStatement::FreeDescriptor::operator()(XSQLDA* descriptor) const noexcept
+{
+    std::free(descriptor);
+}
+
+BlockStatement::~BlockStatement()
+{
+    // Never the Database's vector: the Database may be gone.
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    if (handle_ != 0) {
+        isc_dsql_free_statement(scratch, &handle_, DSQL_drop);
+    }
+}
+
+bool BlockStatement::allocate(ISC_STATUS* vector, isc_db_handle* database)
+{
+    return handle_ == 0 && isc_dsql_allocate_statement(vector, database, &handle_) != 0;
+}
+
+bool BlockStatement::growInput(ISC_STATUS* vector, short entries)
+{
+    if (input_ != nullptr && input_->sqln >= entries) {
+        return false;
+    }
+    const auto length = XSQLDA_LENGTH(entries < 1 ? 1 : entries);
+    // Zeroed so that no entry ever holds a stray data pointer.
+    std::unique_ptr<XSQLDA, FreeDescriptor> grown(static_cast<XSQLDA*>(std::calloc(1, length)));
+    if (grown == nullptr) {
+        reportOutOfMemory(vector);
+        return true;
+    }
+    grown->version = SQLDA_VERSION1;
+    grown->sqln = entries < 1 ? 1 : entries;
+    input_ = std::move(grown);
+    return false;
+}
+
+bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
+                              isc_tr_handle* transaction, const std::string& sql,
+                              StatementDescription& description)
+{
+    rows_ = 0;
+    XSQLDA output{};
+    output.version = SQLDA_VERSION1;
+    output.sqln = 1;
+    if (allocate(vector, database) || growInput(vector, 1)
+        || isc_dsql_prepare(vector, transaction, &handle_, 0, sql.c_str(), SQL_DIALECT_V6, &output)
+               != 0) {
+        return true;
+    }
+    description.columns = output.sqld;
+    static const char items[] = {isc_info_sql_stmt_type};
+    char answer[16] = {};
+    if (isc_dsql_sql_info(vector, &handle_, sizeof items, items, sizeof answer, answer) != 0
+        || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0) {
+        return true;
+    }
+    description.type = query_internal::statementType(answer, sizeof answer);
+    if (input_->sqld > input_->sqln
+        && (growInput(vector, input_->sqld)
+            || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0)) {
+        return true;
+    }
+    description.markers.clear();
+    for (int i = 0; i < input_->sqld; ++i) {
+        const XSQLVAR& entry = input_->sqlvar[i];
+        description.markers.push_back(
+            {entry.sqltype, entry.sqllen, entry.sqlscale, entry.sqlsubtype});
+    }
+    return false;
+}
+
+bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
+                             isc_tr_handle* transaction, const std::string& sql, int rows)
+{
+    rows_ = 0;
+    XSQLDA output{};
+    output.version = SQLDA_VERSION1;
+    output.sqln = 1;
+    // Length 0: the text is zero-terminated, and may be longer than the 16-bit length allows.
+    if (allocate(vector, database) || growInput(vector, 1)
+        || isc_dsql_prepare(vector, transaction, &handle_, 0, sql.c_str(), SQL_DIALECT_V6, &output)
+               != 0
+        || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0) {
+        return true;
+    }
+    if (input_->sqld > input_->sqln
+        && (growInput(vector, input_->sqld)
+            || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0)) {
+        return true;
+    }
+    const auto entries = static_cast<std::size_t>(input_->sqld);
+    slots_.resize(entries);
+    query_internal::keepMarkers(*input_, slots_.data(), varyingText_);
+    markersPerRow_ = entries / static_cast<std::size_t>(rows);
+    rows_ = rows;
+    return false;
+}
+
+bool BlockStatement::run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+                         const std::vector<std::vector<Parameter>>& values, std::size_t first,
+                         long long& blobRow, long long& changed)
+{
+    blobRow = -1;
+    changed = 0;
+    XSQLVAR* const entries = input_->sqlvar;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(rows_); ++row) {
+        const std::size_t offset = row * markersPerRow_;
+        const std::vector<Parameter>& rowValues = values[first + row];
+        if (query_internal::bindValues(entries + offset, slots_.data() + offset, rowValues,
+                                       varyingText_)
+                > 0
+            && query_internal::writeBlobParameters(vector, database, transaction,
+                                                   slots_.data() + offset, rowValues)) {
+            blobRow = static_cast<long long>(first + row);
+            return true;
+        }
+    }
+    if (isc_dsql_execute(vector, transaction, &handle_, descriptorVersion,
+                         input_->sqld > 0 ? input_.get() : nullptr)
+        != 0) {
+        return true;
+    }
+    static const char items[] = {isc_info_sql_stmt_type, isc_info_sql_records};
+    // The type (7 bytes), the four counts (3 + 4 * 7) and the ends.
+    char answer[64] = {};
+    if (isc_dsql_sql_info(vector, &handle_, sizeof items, items, sizeof answer, answer) != 0) {
+        return true;
+    }
+    changed = query_internal::changedRows(answer, sizeof answer);
+    return false;
+}
+
+}  // namespace fbquery::batch_internal

@@ -1,0 +1,77 @@
+// One prepared EXECUTE BLOCK of a batch; not installed.
+#pragma once
+
+#include "query/parameter_binding.h"
+
+#include <ibase.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fbquery::batch_internal {
+
+/// What the server says of a batch's statement once prepared on its own.
+struct StatementDescription {
+    std::uint32_t type = 0;  ///< isc_info_sql_stmt_*
+    int columns = 0;         ///< output columns (RETURNING)
+    std::vector<query_internal::Marker> markers;
+};
+
+/**
+ * @brief A statement handle of its own holding one EXECUTE BLOCK that runs
+ *        rows() rows per execute, with the input descriptor, the slots and the
+ *        VARCHAR storage its parameters are bound into.
+ *
+ * The handle is allocated on first use and dropped with the object; a prepare
+ * replaces what it held.
+ */
+class BlockStatement {
+public:
+    BlockStatement() = default;
+    ~BlockStatement();
+    BlockStatement(const BlockStatement&) = delete;
+    BlockStatement& operator=(const BlockStatement&) = delete;
+
+    /// Rows per execute of the prepared block; 0 while none is prepared.
+    int rows() const { return rows_; }
+
+    /// Takes the prepared block as none, so that the next use prepares anew.
+    void forget() { rows_ = 0; }
+
+    /// Prepares `sql` as it is and describes it; afterwards no block is prepared.
+    bool describe(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+                  const std::string& sql, StatementDescription& description);
+
+    /// Prepares the block text of `rows` rows and describes its parameters.
+    bool prepare(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+                 const std::string& sql, int rows);
+
+    /**
+     * @brief Binds values[first, first + rows()) to the block, writes the blobs
+     *        among them, and runs it; true when a call failed.
+     * @param[out] blobRow the row of values whose blob could not be written; -1 otherwise
+     * @param[out] changed rows the block's statements inserted, updated or deleted
+     */
+    bool run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+             const std::vector<std::vector<Parameter>>& values, std::size_t first,
+             long long& blobRow, long long& changed);
+
+private:
+    struct FreeDescriptor {
+        void operator()(XSQLDA* descriptor) const noexcept;
+    };
+
+    bool allocate(ISC_STATUS* vector, isc_db_handle* database);
+    bool growInput(ISC_STATUS* vector, short entries);
+
+    isc_stmt_handle handle_ = 0;
+    std::unique_ptr<XSQLDA, FreeDescriptor> input_;
+    std::vector<query_internal::ParameterSlot> slots_;
+    std::string varyingText_;
+    int rows_ = 0;
+    std::size_t markersPerRow_ = 0;
+};
+
+}  // namespace fbquery::batch_internal
