@@ -6,8 +6,10 @@
 //   fbquery-blob-rss make DATABASE USER PASSWORD MIB
 //       creates DATABASE with table BIG holding one text blob of MIB MiB
 //   fbquery-blob-rss read CALL DATABASE USER PASSWORD
-//       reads that blob once with CALL (getBlob, asString, text, rawValue, or
-//       stream: a BlobReader into a temporary file) and prints one line:
+//       reads that blob once with CALL (getBlob, asString, text, rawValue,
+//       stream: a BlobReader into a temporary file, or raw: the client's own
+//       calls, 65 535-byte reads into a string of the stored length) and
+//       prints one line:
 //       bytes=... ms=... growth_kb=... ratio=...
 #include "database_admin.h"
 #include "status_text.h"
@@ -142,9 +144,40 @@ long long streamToFile(Query& query)
     return reader.atEnd() ? bytes : -1;
 }
 
-/// The blob's text as CALL gives it; its size, or -1 for an unknown CALL.
-long long readWith(Query& query, const std::string& call)
+/// The floor for a whole-blob read: the blob of the current row through the
+/// client's calls alone, in the largest reads, into a string already of the
+/// stored length. The bytes read, or -1 when a call failed.
+long long rawRead(Query& query, long long stored)
 {
+    ISC_STATUS_ARRAY status{};
+    isc_blob_handle blob = 0;
+    ISC_QUAD id{};
+    std::memcpy(&id, query.sqlda->sqlvar[0].sqldata, sizeof id);
+    if (isc_open_blob2(status, &query.dbHandle, &query.trHandle, &blob, &id, 0, nullptr) != 0) {
+        return -1;
+    }
+    std::string bytes(static_cast<std::size_t>(stored), '\0');
+    std::size_t received = 0;
+    bool ended = false;
+    while (!ended && received < bytes.size()) {
+        const auto wanted
+            = static_cast<unsigned short>(std::min<std::size_t>(65535, bytes.size() - received));
+        unsigned short length = 0;
+        if (isc_get_segment(status, &blob, &length, wanted, &bytes[received]) != 0
+            && status[1] != isc_segment) {
+            ended = true;
+        }
+        received += length;
+    }
+    return isc_close_blob(status, &blob) == 0 ? static_cast<long long>(received) : -1;
+}
+
+/// The blob's text as CALL gives it; its size, or -1 for an unknown CALL.
+long long readWith(Query& query, const std::string& call, long long stored)
+{
+    if (call == "raw") {
+        return rawRead(query, stored);
+    }
     if (call == "getBlob") {
         return static_cast<long long>(query.getBlob(0).size());
     }
@@ -182,7 +215,7 @@ int read(const std::string& call, const std::string& database, const std::string
         const bool reset = resetPeak();
         const long before = reset ? statusKb("VmRSS") : statusKb("VmHWM");
         const auto start = std::chrono::steady_clock::now();
-        const long long bytes = readWith(*query, call);
+        const long long bytes = readWith(*query, call, expected);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         const long growth = statusKb("VmHWM") - before;
         if (bytes != expected) {

@@ -103,7 +103,7 @@ blob_db="${FBQUERY_SERVER_HOST:-localhost}:$work/server/blob.fdb"
 "$build/bench/fbquery-blob-rss" make "$blob_db" SYSDBA "$server_password" "$blob_mib"
 echo
 echo "a $blob_mib MiB text blob over TCP, one read per process (least growth of 3 runs)"
-for call in getBlob asString text rawValue stream; do
+for call in getBlob asString text rawValue stream raw; do
     best=
     for run in 1 2 3; do
         line=$("$build/bench/fbquery-blob-rss" read "$call" "$blob_db" SYSDBA "$server_password")
