@@ -585,6 +585,8 @@ private:
     std::unique_ptr<cancel_internal::CallTimer, cancel_internal::CallTimerDeleter> callTimer;
 
     ISC_STATUS* status();
+    /// Forgets the last statement's result as a new one, run by `step`, begins.
+    void forgetLastResult(LastStep step);
     void reportFailure(ISC_STATUS code);
     void releaseDescriptor();
     // These three return true when they succeeded.

@@ -58,43 +58,8 @@ bool BlockStatement::growInput(ISC_STATUS* vector, short entries)
     return false;
 }
 
-bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
-                              isc_tr_handle* transaction, const std::string& sql,
-                              StatementDescription& description)
-{
-    rows_ = 0;
-    XSQLDA output{};
-    output.version = SQLDA_VERSION1;
-    output.sqln = 1;
-    if (allocate(vector, database) || growInput(vector, 1)
-        || isc_dsql_prepare(vector, transaction, &handle_, 0, sql.c_str(), SQL_DIALECT_V6, &output)
-               != 0) {
-        return true;
-    }
-    description.columns = output.sqld;
-    static const char items[] = {isc_info_sql_stmt_type};
-    char answer[16] = {};
-    if (isc_dsql_sql_info(vector, &handle_, sizeof items, items, sizeof answer, answer) != 0
-        || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0) {
-        return true;
-    }
-    description.type = query_internal::statementType(answer, sizeof answer);
-    if (input_->sqld > input_->sqln
-        && (growInput(vector, input_->sqld)
-            || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0)) {
-        return true;
-    }
-    description.markers.clear();
-    for (int i = 0; i < input_->sqld; ++i) {
-        const XSQLVAR& entry = input_->sqlvar[i];
-        description.markers.push_back(
-            {entry.sqltype, entry.sqllen, entry.sqlscale, entry.sqlsubtype});
-    }
-    return false;
-}
-
-bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
-                             isc_tr_handle* transaction, const std::string& sql, int rows)
+bool BlockStatement::prepareText(ISC_STATUS* vector, isc_db_handle* database,
+                                 isc_tr_handle* transaction, const std::string& sql, int& columns)
 {
     rows_ = 0;
     XSQLDA output{};
@@ -110,6 +75,39 @@ bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
     if (input_->sqld > input_->sqln
         && (growInput(vector, input_->sqld)
             || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0)) {
+        return true;
+    }
+    columns = output.sqld;
+    return false;
+}
+
+bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
+                              isc_tr_handle* transaction, const std::string& sql,
+                              StatementDescription& description)
+{
+    if (prepareText(vector, database, transaction, sql, description.columns)) {
+        return true;
+    }
+    static const char items[] = {isc_info_sql_stmt_type};
+    char answer[16] = {};
+    if (isc_dsql_sql_info(vector, &handle_, sizeof items, items, sizeof answer, answer) != 0) {
+        return true;
+    }
+    description.type = query_internal::statementType(answer, sizeof answer);
+    description.markers.clear();
+    for (int i = 0; i < input_->sqld; ++i) {
+        const XSQLVAR& entry = input_->sqlvar[i];
+        description.markers.push_back(
+            {entry.sqltype, entry.sqllen, entry.sqlscale, entry.sqlsubtype});
+    }
+    return false;
+}
+
+bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
+                             isc_tr_handle* transaction, const std::string& sql, int rows)
+{
+    int columns = 0;
+    if (prepareText(vector, database, transaction, sql, columns)) {
         return true;
     }
     const auto entries = static_cast<std::size_t>(input_->sqld);

@@ -65,6 +65,10 @@ private:
 
     bool allocate(ISC_STATUS* vector, isc_db_handle* database);
     bool growInput(ISC_STATUS* vector, short entries);
+    /// Prepares `sql` and describes its markers into input_; `columns` gets
+    /// its output columns. Afterwards no block is prepared.
+    bool prepareText(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+                     const std::string& sql, int& columns);
 
     isc_stmt_handle handle_ = 0;
     std::unique_ptr<XSQLDA, FreeDescriptor> input_;

@@ -114,12 +114,7 @@ bool Query::refuseBatch(const char* why)
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
     ISC_STATUS* const vector = status();
-    lastStep = LastStep::Batch;
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
-    countsReadable = false;
-    batchChanged = -1;
-    failedRow = -1;
+    forgetLastResult(LastStep::Batch);
     if (cursorOpen) {
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
         cursorOpen = false;

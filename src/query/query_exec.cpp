@@ -82,6 +82,16 @@ void Query::reportFailure(ISC_STATUS code)
     vector[2] = isc_arg_end;
 }
 
+void Query::forgetLastResult(LastStep step)
+{
+    lastStep = step;
+    laidOutColumns = 0;
+    rowSource = RowSource::Cursor;
+    countsReadable = false;
+    batchChanged = -1;
+    failedRow = -1;
+}
+
 void Query::releaseDescriptor()
 {
     std::free(sqlda);
@@ -295,12 +305,7 @@ bool Query::execute(const std::string& sql)
 bool Query::executeText(const std::string& sql)
 {
     ISC_STATUS* const vector = status();
-    lastStep = LastStep::Execute;
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
-    countsReadable = false;
-    batchChanged = -1;
-    failedRow = -1;
+    forgetLastResult(LastStep::Execute);
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
     cursorOpen = false;

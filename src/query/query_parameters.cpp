@@ -23,12 +23,7 @@ bool Query::execute(const std::string& sql, const std::vector<Parameter>& parame
 bool Query::executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
-    lastStep = LastStep::Execute;
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
-    countsReadable = false;
-    batchChanged = -1;
-    failedRow = -1;
+    forgetLastResult(LastStep::Execute);
     if (cursorOpen) {
         // Only with a cursor: the call costs about as much as a whole insert.
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
