@@ -373,7 +373,7 @@ struct Rates {
 benchmark::UserCounters::const_iterator rateOf(const benchmark::BenchmarkReporter::Run& run)
 {
     const auto rows = run.counters.find("rows/s");
-    return rows != run.counters.end() ? rows : run.counters.find("values/s");
+    return rows != run.counters.end() ? rows : run.counters.find("coding/s");
 }
 
 /// The console table (only the aggregates when there are repetitions), plus

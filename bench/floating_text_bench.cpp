@@ -1,4 +1,4 @@
-// Cost of one double's 21-digit text, without a database: platform::floatingText
+// Cost of one double's 21-digit text, without a database: detail::floatingText
 // (what asString writes for FLOAT, DOUBLE PRECISION and scaled integers)
 // against std::to_chars with precision 21, the same text by the general path,
 // and std::to_chars's shortest form; each alone and with the one std::string
@@ -83,9 +83,9 @@ enum class Conversion { Library, Precision21, Shortest };
 
 char* converted(Conversion conversion, double value, char* out)
 {
-    char* const end = out + platform::floatingTextRoom;
+    char* const end = out + detail::floatingTextRoom;
     switch (conversion) {
-    case Conversion::Library: return platform::floatingText(value, out);
+    case Conversion::Library: return detail::floatingText(value, out);
     case Conversion::Precision21:
         return std::to_chars(out, end, value, std::chars_format::general, 21).ptr;
     case Conversion::Shortest: return std::to_chars(out, end, value).ptr;
@@ -99,7 +99,7 @@ void textCase(benchmark::State& state, const std::vector<double>& values, Conver
     std::size_t next = 0;
     std::size_t chars = 0;
     for (auto _ : state) {
-        char buffer[platform::floatingTextRoom];
+        char buffer[detail::floatingTextRoom];
         const double value = values[next++ & (setSize - 1)];
         char* const end = converted(conversion, value, buffer);
         if (withString) {
@@ -112,7 +112,7 @@ void textCase(benchmark::State& state, const std::vector<double>& values, Conver
         }
     }
     benchmark::DoNotOptimize(chars);
-    state.counters["values/s"]
+    state.counters["coding/s"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 

@@ -173,7 +173,7 @@ void valueCase(benchmark::State& state, const NumericColumn& column, Way way)
         break;
     }
     benchmark::DoNotOptimize(chars);
-    state.counters["values/s"]
+    state.counters["coding/s"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     query->close();
     support::endQuery(*query, support::TransactionEnd::Commit);

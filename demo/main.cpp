@@ -4,7 +4,7 @@
 // Usage: fbquery-demo [user [password [database]]]
 #include "result_listing.h"
 
-#include "platform/platform.h"
+#include "key_wait.h"
 
 #include <fbquery/fbquery.h>
 
@@ -93,6 +93,6 @@ int main(int argc, char** argv)
     third.reset();
 
     database.disconnect();
-    fbquery::platform::waitForKeyPress();
+    demo::waitForKeyPress();
     return 0;
 }

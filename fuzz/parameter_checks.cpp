@@ -21,8 +21,8 @@ using namespace fbquery;
 namespace fuzz {
 namespace {
 
-using query_internal::ParameterAccess;
-using query_internal::ParameterSlot;
+using detail::ParameterAccess;
+using detail::ParameterSlot;
 using Kind = ParameterAccess::Kind;
 using support::readSlot;
 
@@ -78,7 +78,7 @@ std::vector<Parameter> parametersOf(const Input& input, Values& values)
     parameters.emplace_back(Decimal{slotValue<long long>(input), field(7, 19)});
     if ((input.offsetMode & 2) != 0) {
         values.longest = values.bytes;
-        values.longest.resize(query_internal::longestSentText + 1 + values.bytes.size(), 'L');
+        values.longest.resize(detail::longestSentText + 1 + values.bytes.size(), 'L');
         parameters.emplace_back(values.longest);
     }
     return parameters;
@@ -101,13 +101,13 @@ struct Descriptor {
 
 bool isBlobMarker(const XSQLVAR& entry) { return (entry.sqltype & ~1) == SQL_BLOB; }
 
-bool isCharacterMarker(const query_internal::Marker& marker)
+bool isCharacterMarker(const detail::Marker& marker)
 {
     return (marker.type & ~1) == SQL_TEXT || (marker.type & ~1) == SQL_VARYING;
 }
 
 /// Text for a BLOB marker goes as a blob.
-bool goesAsBlob(const query_internal::Marker& marker, const Parameter& parameter)
+bool goesAsBlob(const detail::Marker& marker, const Parameter& parameter)
 {
     return ParameterAccess::kind(parameter) == Kind::Text && (marker.type & ~1) == SQL_BLOB;
 }
@@ -120,7 +120,7 @@ const Parameter* oversizedText(const XSQLDA& sqlda, const ParameterSlot* slots,
     for (int i = 0; i < sqlda.sqld; ++i) {
         const Parameter& parameter = parameters[static_cast<std::size_t>(i)];
         if (ParameterAccess::kind(parameter) == Kind::Text
-            && ParameterAccess::text(parameter).size() > query_internal::longestSentText
+            && ParameterAccess::text(parameter).size() > detail::longestSentText
             && (slots[i].marker.type & ~1) != SQL_BLOB) {
             return &parameter;
         }
@@ -352,7 +352,7 @@ void checkEntry(const XSQLVAR& entry, const ParameterSlot& slot, const Parameter
     default: break;
     }
     check(entry.sqltype == SQL_TEXT + 1, "text entry's kind");
-    check(!query_internal::sentAsVarying(slot.marker, parameter),
+    check(!detail::sentAsVarying(slot.marker, parameter),
           "text that fits its VARCHAR marker was not sent as VARYING");
     check(entry.sqldata == text.data() && static_cast<std::size_t>(entry.sqllen) == text.size(),
           "text entry is not the parameter's own bytes");
@@ -441,10 +441,10 @@ void runParameterBinding(Session& session)
     const std::unique_ptr<ParameterSlot[]> slots(
         new ParameterSlot[static_cast<std::size_t>(entries)]());
     std::string text;
-    query_internal::keepMarkers(sqlda, slots.get(), text);
+    detail::keepMarkers(sqlda, slots.get(), text);
     for (int i = 0; i < std::min<int>(sqlda.sqld, entries); ++i) {
         const XSQLVAR& entry = sqlda.sqlvar[i];
-        const query_internal::Marker& marker = slots[static_cast<std::size_t>(i)].marker;
+        const detail::Marker& marker = slots[static_cast<std::size_t>(i)].marker;
         check(marker.type == entry.sqltype && marker.length == entry.sqllen
                   && marker.scale == entry.sqlscale && marker.subtype == entry.sqlsubtype,
               "a kept marker is not what was described", isBlobMarker(entry) ? "blob" : nullptr);
@@ -457,8 +457,7 @@ void runParameterBinding(Session& session)
     const Parameter* const oversized
         = refused.empty() ? oversizedText(sqlda, slots.get(), parameters) : nullptr;
     std::size_t blobs = 0;
-    const bool failed
-        = query_internal::bindParameters(vector, sqlda, slots.get(), parameters, text, blobs);
+    const bool failed = detail::bindParameters(vector, sqlda, slots.get(), parameters, text, blobs);
     check(failed == (!refused.empty() || oversized != nullptr), "bindParameters' result");
     if (failed) {
         if (oversized != nullptr) {
@@ -484,8 +483,8 @@ void runParameterBinding(Session& session)
     session.beginWriting();
     isc_db_handle database = fakeDatabase;
     isc_tr_handle transaction = fakeTransaction;
-    const bool writeFailed = query_internal::writeBlobParameters(vector, &database, &transaction,
-                                                                 slots.get(), parameters);
+    const bool writeFailed
+        = detail::writeBlobParameters(vector, &database, &transaction, slots.get(), parameters);
     checkBlobsWritten(session, sqlda, slots.get(), parameters, writeFailed, vector);
 }
 

@@ -1,4 +1,4 @@
-// The "%.21g" text of a double: platform::floatingText, and the exact 128-bit
+// The "%.21g" text of a double: detail::floatingText, and the exact 128-bit
 // conversion it takes for zero and 2^-39 <= |v| < 2^69, against glibc's
 // snprintf. Class by class, every binade and power of ten, ties at the 21st
 // digit, every value the scaled-integer conversion makes from small integers,
@@ -57,7 +57,7 @@ std::string printfText(double value)
 template <typename Convert>
 std::string writtenText(Convert convert, double value)
 {
-    char room[platform::floatingTextRoom];
+    char room[detail::floatingTextRoom];
     std::memset(room, sentinel, sizeof room);
     const char* const end = convert(value, room);
     if (end < room || end > room + sizeof room) {
@@ -70,7 +70,7 @@ std::string writtenText(Convert convert, double value)
     return std::string(static_cast<const char*>(room), end);
 }
 
-std::string floatingTextOf(double value) { return writtenText(platform::floatingText, value); }
+std::string floatingTextOf(double value) { return writtenText(detail::floatingText, value); }
 
 /// Mismatches of floatingText with printf over values, each shown with its bits.
 std::vector<std::string> mismatches(const std::vector<double>& values)
@@ -225,7 +225,7 @@ TEST(ExactDecimalRange, CoversZeroAndTwoToTheMinus39UpToTwoToThe69)
     const double limit = std::ldexp(1.0, 69);
     for (const double value : withNegatives({0.0, lowest, 1.0, std::nextafter(limit, 0.0)})) {
         SCOPED_TRACE(printfText(value));
-        EXPECT_EQ(writtenText(platform::exact_decimal::text, value), printfText(value));
+        EXPECT_EQ(writtenText(detail::exact_decimal::text, value), printfText(value));
     }
     const double outside[] = {std::nextafter(lowest, 0.0),
                               limit,
@@ -237,9 +237,9 @@ TEST(ExactDecimalRange, CoversZeroAndTwoToTheMinus39UpToTwoToThe69)
     for (const double value :
          withNegatives(std::vector<double>(std::begin(outside), std::end(outside)))) {
         SCOPED_TRACE(printfText(value));
-        char room[platform::floatingTextRoom];
+        char room[detail::floatingTextRoom];
         std::memset(room, sentinel, sizeof room);
-        EXPECT_EQ(platform::exact_decimal::text(value, room), nullptr);
+        EXPECT_EQ(detail::exact_decimal::text(value, room), nullptr);
         EXPECT_TRUE(std::all_of(room, room + sizeof room, [](char c) { return c == sentinel; }));
     }
 }
@@ -507,10 +507,10 @@ TEST(FloatingTextRandom, SeededPatternsOfTheExactRangeMatchPrintf)
 {
     compareSeededPatterns("random bit patterns in 2^-39 <= |v| < 2^69", [](std::uint64_t i) {
         const std::uint64_t bits = patternAt(i + (std::uint64_t{1} << 42));
-        const std::uint64_t binades = platform::exact_decimal::highestBinaryExponent
-                                      - platform::exact_decimal::lowestBinaryExponent + 1;
+        const std::uint64_t binades = detail::exact_decimal::highestBinaryExponent
+                                      - detail::exact_decimal::lowestBinaryExponent + 1;
         const auto lowestBiased = static_cast<std::uint64_t>(
-            biasedExponentOf1 + platform::exact_decimal::lowestBinaryExponent);
+            biasedExponentOf1 + detail::exact_decimal::lowestBinaryExponent);
         return withBiasedExponent(bits, lowestBiased + (bits >> 52) % binades);
     });
 }

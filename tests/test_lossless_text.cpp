@@ -3,7 +3,7 @@
 // by reading them back.
 #include "client_faults.h"
 
-#include "query/lossless_text.h"
+#include "coding/lossless_text.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -29,7 +29,7 @@ namespace faults = fbtest::faults;
 template <typename Value, typename Write>
 std::string written(Value value, Write write)
 {
-    char buffer[lossless::textRoom];
+    char buffer[detail::textRoom];
     return std::string(buffer, write(value, buffer));
 }
 
@@ -60,7 +60,7 @@ TEST(IsoDate, EveryDayFromYearOneTo9999MatchesTheClientsDecoder)
         char expected[32];
         std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", fields.tm_year + 1900,
                       fields.tm_mon + 1, fields.tm_mday);
-        const std::string text = written(date, lossless::isoDate);
+        const std::string text = written(date, detail::isoDate);
         if (text != expected) {
             ADD_FAILURE() << "day " << date << ": " << text << ", the client says " << expected;
             ++mismatches;
@@ -85,7 +85,7 @@ TEST(IsoDate, FixedPointsAndDaysNoEngineStores)
         {std::numeric_limits<ISC_DATE>::min(), "-5877752-05-08"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(written(c.date, lossless::isoDate), c.text) << "day " << c.date;
+        EXPECT_EQ(written(c.date, detail::isoDate), c.text) << "day " << c.date;
     }
 }
 
@@ -100,25 +100,25 @@ TEST(IsoTime, EverySecondMatchesTheClientsDecoderWithItsFraction)
             char expected[32];
             std::snprintf(expected, sizeof expected, "%02d:%02d:%02d.%04u", fields.tm_hour,
                           fields.tm_min, fields.tm_sec, fraction);
-            ASSERT_EQ(written(time, lossless::isoTime), expected) << "time " << time;
+            ASSERT_EQ(written(time, detail::isoTime), expected) << "time " << time;
         }
     }
 }
 
 TEST(IsoTime, TimesPastTheDayKeepEveryHour)
 {
-    EXPECT_EQ(written(ISC_TIME{863999999}, lossless::isoTime), "23:59:59.9999");
-    EXPECT_EQ(written(ISC_TIME{864000000}, lossless::isoTime), "24:00:00.0000");
-    EXPECT_EQ(written(ISC_TIME{100 * 36000000u}, lossless::isoTime), "100:00:00.0000");
-    EXPECT_EQ(written(std::numeric_limits<ISC_TIME>::max(), lossless::isoTime), "119:18:16.7295");
+    EXPECT_EQ(written(ISC_TIME{863999999}, detail::isoTime), "23:59:59.9999");
+    EXPECT_EQ(written(ISC_TIME{864000000}, detail::isoTime), "24:00:00.0000");
+    EXPECT_EQ(written(ISC_TIME{100 * 36000000u}, detail::isoTime), "100:00:00.0000");
+    EXPECT_EQ(written(std::numeric_limits<ISC_TIME>::max(), detail::isoTime), "119:18:16.7295");
 }
 
 TEST(IsoTimestamp, IsTheDateABlankAndTheTime)
 {
     const ISC_TIMESTAMP stamp{encodedDate(2011, 2, 1), (3 * 3600 + 4 * 60 + 5) * 10000u + 1234};
-    EXPECT_EQ(written(stamp, lossless::isoTimestamp), "2011-02-01 03:04:05.1234");
+    EXPECT_EQ(written(stamp, detail::isoTimestamp), "2011-02-01 03:04:05.1234");
     const ISC_TIMESTAMP first{encodedDate(1, 1, 1), 0};
-    EXPECT_EQ(written(first, lossless::isoTimestamp), "0001-01-01 00:00:00.0000");
+    EXPECT_EQ(written(first, detail::isoTimestamp), "0001-01-01 00:00:00.0000");
 }
 
 // ---------------------------------------------------------------------------
@@ -156,7 +156,7 @@ TEST(ExactDecimal, WritesEveryDigitAtItsScale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.stored << " at scale " << c.scale);
-        const std::optional<std::string> text = lossless::exactDecimal(c.stored, c.scale);
+        const std::optional<std::string> text = detail::exactDecimal(c.stored, c.scale);
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(*text, c.text);
     }
@@ -182,7 +182,7 @@ TEST(ExactDecimal, RandomValuesReadBackToTheStoredIntegerAtEveryScale)
         const auto stored = static_cast<std::int64_t>(random() >> (random() % 64));
         const auto value = random() % 2 == 0 ? stored : -stored;
         const int scale = -static_cast<int>(1 + random() % 18);
-        const std::string text = *lossless::exactDecimal(value, scale);
+        const std::string text = *detail::exactDecimal(value, scale);
         const std::uint64_t magnitude
             = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         ASSERT_EQ(digitsOf(text), magnitude) << text;
@@ -227,7 +227,7 @@ TEST(ShortestText, KnownValuesAndTheNonFiniteTexts)
     };
     for (const auto& c : doubles) {
         SCOPED_TRACE(::testing::Message() << std::hexfloat << c.value);
-        EXPECT_EQ(written(c.value, lossless::shortestText<double>), c.text);
+        EXPECT_EQ(written(c.value, detail::shortestText<double>), c.text);
     }
     const struct {
         float value;
@@ -244,7 +244,7 @@ TEST(ShortestText, KnownValuesAndTheNonFiniteTexts)
     };
     for (const auto& c : floats) {
         SCOPED_TRACE(::testing::Message() << std::hexfloat << c.value);
-        EXPECT_EQ(written(c.value, lossless::shortestText<float>), c.text);
+        EXPECT_EQ(written(c.value, detail::shortestText<float>), c.text);
     }
 }
 
@@ -259,8 +259,8 @@ void expectRandomPatternsReadBack(std::uint64_t seed)
         if (!std::isfinite(value)) {
             continue;
         }
-        const std::string text = written(value, lossless::shortestText<Floating>);
-        ASSERT_LT(text.size(), lossless::textRoom);
+        const std::string text = written(value, detail::shortestText<Floating>);
+        ASSERT_LT(text.size(), detail::textRoom);
         Floating back{};
         const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
         ASSERT_EQ(result.ec, std::errc()) << text;

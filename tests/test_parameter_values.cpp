@@ -16,7 +16,7 @@ using namespace fbquery;
 namespace fbtest {
 namespace {
 
-using query_internal::ParameterAccess;
+using detail::ParameterAccess;
 using Kind = ParameterAccess::Kind;
 
 /// Text of `size` bytes, zero bytes among them.

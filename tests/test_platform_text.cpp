@@ -41,14 +41,14 @@ std::string textInRoom(std::size_t room, Write write)
 
 std::string integerTextOf(std::int64_t value)
 {
-    return textInRoom(platform::integerTextRoom,
-                      [value](char* out) { return platform::integerText(value, out); });
+    return textInRoom(detail::integerTextRoom,
+                      [value](char* out) { return detail::integerText(value, out); });
 }
 
 std::string floatingTextOf(double value)
 {
-    return textInRoom(platform::floatingTextRoom,
-                      [value](char* out) { return platform::floatingText(value, out); });
+    return textInRoom(detail::floatingTextRoom,
+                      [value](char* out) { return detail::floatingText(value, out); });
 }
 
 using support::printfFloating;
@@ -90,7 +90,7 @@ TEST(IntegerText, LongestTextFillsTheRoomExactly)
 {
     const std::string text = integerTextOf(std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(text.size(), 20u);
-    EXPECT_EQ(text.size(), platform::integerTextRoom);
+    EXPECT_EQ(text.size(), detail::integerTextRoom);
 }
 
 TEST(IntegerText, MatchesPrintfAroundEveryPowerOfTen)
@@ -171,7 +171,7 @@ TEST(FloatingText, LongestTextsFitTheRoom)
         const std::string text = floatingTextOf(value);
         EXPECT_EQ(text, printfFloating(value));
         EXPECT_EQ(text.size(), 28u);
-        EXPECT_LE(text.size(), platform::floatingTextRoom);
+        EXPECT_LE(text.size(), detail::floatingTextRoom);
     }
 }
 

@@ -3,7 +3,7 @@
 // blanks and comments, and what only looks like them.
 #include "row_names.h"
 
-#include "query/statement_kind.h"
+#include "coding/statement_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace fbtest {
 namespace {
 
-using fbquery::query_internal::StatementKind;
+using fbquery::detail::StatementKind;
 
 struct Spelling {
     const char* name;
@@ -64,7 +64,7 @@ class SpellingRows : public ::testing::TestWithParam<Spelling> {};
 
 TEST_P(SpellingRows, AreToldByTheirFirstKeywords)
 {
-    EXPECT_EQ(fbquery::query_internal::statementKind(GetParam().sql), GetParam().kind);
+    EXPECT_EQ(fbquery::detail::statementKind(GetParam().sql), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, SpellingRows, ::testing::ValuesIn(spellings),

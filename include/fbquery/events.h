@@ -18,7 +18,7 @@ namespace fbquery {
 
 class Database;
 
-namespace events_internal {
+namespace detail {
 class ListenerCore;
 }
 
@@ -121,7 +121,7 @@ private:
     [[nodiscard]] bool start(Database& database, const std::vector<std::string>& names,
                              Callback onPosts);
 
-    std::shared_ptr<events_internal::ListenerCore> core_;
+    std::shared_ptr<detail::ListenerCore> core_;
 };
 
 }  // namespace fbquery

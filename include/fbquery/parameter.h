@@ -17,7 +17,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 struct ParameterAccess;
 }
 
@@ -97,7 +97,7 @@ public:
     ~Parameter();
 
 private:
-    friend struct query_internal::ParameterAccess;
+    friend struct detail::ParameterAccess;
 
     enum class Kind : unsigned char {
         Null,

@@ -24,20 +24,20 @@ namespace fbquery {
 class Database;
 class Transaction;
 
-namespace query_internal {
+namespace detail {
 struct ParameterSlot;
 }
 
-namespace batch_internal {
+namespace detail {
 struct BatchStatements;
 /// Drops the statements of a Query's batches; defined beside them.
 struct ReleaseBatchStatements {
     /// Drops the blocks' statements and frees what they hold.
     void operator()(BatchStatements* statements) const noexcept;
 };
-}  // namespace batch_internal
+}  // namespace detail
 
-namespace cancel_internal {
+namespace detail {
 class CallTimer;
 /// Deletes a CallTimer where its type is complete (the Query's default
 /// constructor is inline and needs a deleter it can name).
@@ -45,7 +45,7 @@ struct CallTimerDeleter {
     /// Deletes the timer, ending its thread.
     void operator()(CallTimer* timer) const noexcept;
 };
-}  // namespace cancel_internal
+}  // namespace detail
 
 /// Kind of a result column; the values are fixed.
 enum class ColumnType : int {
@@ -512,7 +512,7 @@ private:
     XSQLDA* inputSqlda{};
     /// What the server described for each marker, and the storage behind each
     /// bound entry: inputSqlda->sqln of them (malloc, realloc, free).
-    query_internal::ParameterSlot* parameterSlots{};
+    detail::ParameterSlot* parameterSlots{};
     /// Text of the statement prepared by execute(sql, parameters); empty when
     /// the statement holds no such text.
     std::string preparedText;
@@ -539,7 +539,7 @@ private:
     enum class Reach : unsigned char { Unknown, Local, Remote };
     Reach reach{};
     /// The blocks of the text the batches last ran; null before the first.
-    std::unique_ptr<batch_internal::BatchStatements, batch_internal::ReleaseBatchStatements> batch;
+    std::unique_ptr<detail::BatchStatements, detail::ReleaseBatchStatements> batch;
     /// init() bound this Query to a Transaction: it has no transactions of its own.
     bool bound{};
     /// The Transaction it is bound to; null when unbound or when that
@@ -582,7 +582,7 @@ private:
     /// So that a refused index can say why no column is laid out.
     LastStep lastStep{};
     /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
-    std::unique_ptr<cancel_internal::CallTimer, cancel_internal::CallTimerDeleter> callTimer;
+    std::unique_ptr<detail::CallTimer, detail::CallTimerDeleter> callTimer;
 
     ISC_STATUS* status();
     /// Forgets the last statement's result as a new one, run by `step`, begins.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 
 /// The blocks of one statement text: the full one and the one for a call's
 /// last rows, each prepared once and reused while the text stays the same.
@@ -18,7 +18,7 @@ struct BatchStatements {
     std::string sql;
     RowStatement statement;
     /// What the server described for each of a row's markers.
-    std::vector<query_internal::Marker> markers;
+    std::vector<detail::Marker> markers;
     /// The declared type of each of a row's markers.
     std::vector<std::string> types;
     /// Rows per execute of the full block.
@@ -27,4 +27,4 @@ struct BatchStatements {
     BlockStatement tail;
 };
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 namespace {
 
 /// L of the last "At block line: L" in the text; -1 without one.
@@ -60,4 +60,4 @@ long blockLine(const ISC_STATUS* vector)
     return line;
 }
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

@@ -3,11 +3,11 @@
 
 #include <ibase.h>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 
 /// The line of the last "At block line: L" the status vector's stack trace
 /// holds: where the failing statement of the block begins; -1 when it names
 /// none (a value that failed to convert before any row ran, for one).
 long blockLine(const ISC_STATUS* vector);
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

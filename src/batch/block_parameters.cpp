@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 namespace {
 
-using query_internal::Marker;
+using detail::Marker;
 
 int codeOf(const Marker& marker) { return marker.type & ~1; }
 
@@ -117,14 +117,12 @@ bool loadCharacterSets(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handl
         output.sqlvar[i].sqldata = static_cast<ISC_SCHAR*>(columns[i].data);
         output.sqlvar[i].sqlind = &indicators[i];
     }
-    if (isc_dsql_execute(vector, transaction, &lookup.handle, query_internal::descriptorVersion,
-                         nullptr)
+    if (isc_dsql_execute(vector, transaction, &lookup.handle, detail::descriptorVersion, nullptr)
         != 0) {
         return true;
     }
     ISC_STATUS fetched = 0;
-    while ((fetched
-            = isc_dsql_fetch(vector, &lookup.handle, query_internal::descriptorVersion, &output))
+    while ((fetched = isc_dsql_fetch(vector, &lookup.handle, detail::descriptorVersion, &output))
            == 0) {
         unsigned short length = 0;
         std::memcpy(&length, name, sizeof length);
@@ -169,4 +167,4 @@ std::string declaredType(const Marker& marker, const CharacterSets& sets)
     }
 }
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

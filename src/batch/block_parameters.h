@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 
 /// A character set as a declaration names it.
 struct CharacterSet {
@@ -21,7 +21,7 @@ struct CharacterSet {
 using CharacterSets = std::map<int, CharacterSet>;
 
 /// The character set ids the markers' text and text blob types use.
-std::vector<int> characterSetsOf(const std::vector<query_internal::Marker>& markers);
+std::vector<int> characterSetsOf(const std::vector<detail::Marker>& markers);
 
 /// Adds the character sets every database has under fixed ids (NONE, OCTETS,
 /// ASCII, UNICODE_FSS, UTF8) and, when `ids` names others, asks the database
@@ -33,6 +33,6 @@ bool loadCharacterSets(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handl
 /// takes ("INTEGER", "NUMERIC(18, 2)", "VARCHAR(10) CHARACTER SET UTF8",
 /// "BLOB SUB_TYPE 1 CHARACTER SET WIN1252"); empty for a type code no
 /// declaration names (arrays, SQL_NULL), or a character set `sets` lacks.
-std::string declaredType(const query_internal::Marker& marker, const CharacterSets& sets);
+std::string declaredType(const detail::Marker& marker, const CharacterSets& sets);
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

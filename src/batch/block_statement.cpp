@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 
-using query_internal::descriptorVersion;
+using detail::descriptorVersion;
 
 namespace {
 
@@ -93,7 +93,7 @@ bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
     if (isc_dsql_sql_info(vector, &handle_, sizeof items, items, sizeof answer, answer) != 0) {
         return true;
     }
-    description.type = query_internal::statementType(answer, sizeof answer);
+    description.type = detail::statementType(answer, sizeof answer);
     description.markers.clear();
     for (int i = 0; i < input_->sqld; ++i) {
         const XSQLVAR& entry = input_->sqlvar[i];
@@ -112,7 +112,7 @@ bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
     }
     const auto entries = static_cast<std::size_t>(input_->sqld);
     slots_.resize(entries);
-    query_internal::keepMarkers(*input_, slots_.data(), varyingText_);
+    detail::keepMarkers(*input_, slots_.data(), varyingText_);
     markersPerRow_ = entries / static_cast<std::size_t>(rows);
     rows_ = rows;
     return false;
@@ -128,11 +128,10 @@ bool BlockStatement::run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_han
     for (std::size_t row = 0; row < static_cast<std::size_t>(rows_); ++row) {
         const std::size_t offset = row * markersPerRow_;
         const std::vector<Parameter>& rowValues = values[first + row];
-        if (query_internal::bindValues(entries + offset, slots_.data() + offset, rowValues,
-                                       varyingText_)
+        if (detail::bindValues(entries + offset, slots_.data() + offset, rowValues, varyingText_)
                 > 0
-            && query_internal::writeBlobParameters(vector, database, transaction,
-                                                   slots_.data() + offset, rowValues)) {
+            && detail::writeBlobParameters(vector, database, transaction, slots_.data() + offset,
+                                           rowValues)) {
             blobRow = static_cast<long long>(first + row);
             return true;
         }
@@ -148,8 +147,8 @@ bool BlockStatement::run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_han
     if (isc_dsql_sql_info(vector, &handle_, sizeof items, items, sizeof answer, answer) != 0) {
         return true;
     }
-    changed = query_internal::changedRows(answer, sizeof answer);
+    changed = detail::changedRows(answer, sizeof answer);
     return false;
 }
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 
 /// What the server says of a batch's statement once prepared on its own.
 struct StatementDescription {
     std::uint32_t type = 0;  ///< isc_info_sql_stmt_*
     int columns = 0;         ///< output columns (RETURNING)
-    std::vector<query_internal::Marker> markers;
+    std::vector<detail::Marker> markers;
 };
 
 /**
@@ -72,10 +72,10 @@ private:
 
     isc_stmt_handle handle_ = 0;
     std::unique_ptr<XSQLDA, FreeDescriptor> input_;
-    std::vector<query_internal::ParameterSlot> slots_;
+    std::vector<detail::ParameterSlot> slots_;
     std::string varyingText_;
     int rows_ = 0;
     std::size_t markersPerRow_ = 0;
 };
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

@@ -1,7 +1,7 @@
 // EXECUTE BLOCK text: a header declaring each row's values, one statement per row.
 #include "batch/block_text.h"
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 namespace {
 
 /// Digits of the largest parameter number: 32767 parameters at most.
@@ -76,4 +76,4 @@ long long rowAtLine(const RowStatement& statement, int rows, long line)
     return offset / statement.lines;
 }
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 
 /**
  * @brief The block running the statement once for each of `rows` rows.
@@ -28,4 +28,4 @@ std::size_t blockBytesPerRow(const RowStatement& statement, const std::vector<st
 /// row's statement begins at.
 long long rowAtLine(const RowStatement& statement, int rows, long line);
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

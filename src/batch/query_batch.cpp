@@ -19,19 +19,19 @@
 
 namespace fbquery {
 
-namespace batch_internal {
+namespace detail {
 
 void ReleaseBatchStatements::operator()(BatchStatements* statements) const noexcept
 {
     delete statements;
 }
 
-}  // namespace batch_internal
+}  // namespace detail
 
 namespace {
 
-using batch_internal::BatchStatements;
-using batch_internal::BlockStatement;
+using detail::BatchStatements;
+using detail::BlockStatement;
 
 /// Table contexts the server takes per statement.
 constexpr int contextLimit = 256;
@@ -64,7 +64,7 @@ bool holdsCode(const ISC_STATUS* vector, ISC_STATUS code)
 }
 
 /// Bytes a marker's value takes in the input message, at most.
-std::size_t messageBytes(const query_internal::Marker& marker)
+std::size_t messageBytes(const detail::Marker& marker)
 {
     const std::size_t length = marker.length > 0 ? static_cast<std::size_t>(marker.length) : 0;
     // The length word of a VARCHAR, the indicator, and alignment.
@@ -78,7 +78,7 @@ bool runsRows(std::uint32_t type)
 }
 
 /// Rows per block within every limit the server sets, as far as the text tells.
-int rowsPerBlock(const BatchStatements& batch, const std::vector<query_internal::Marker>& markers,
+int rowsPerBlock(const BatchStatements& batch, const std::vector<detail::Marker>& markers,
                  bool local)
 {
     std::size_t rows = local ? localRowsPerBlock : remoteRowsPerBlock;
@@ -124,7 +124,7 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
         return false;
     }
     const bool prepared = batch != nullptr && !batch->sql.empty() && batch->sql == sql;
-    if (!prepared && query_internal::refuseZeroByte(vector, sql)) {
+    if (!prepared && detail::refuseZeroByte(vector, sql)) {
         return true;
     }
     if (enterTransaction()) {
@@ -148,20 +148,20 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
 bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 {
     ISC_STATUS* const vector = status();
-    const std::vector<query_internal::Marker>& markers = batch->markers;
+    const std::vector<detail::Marker>& markers = batch->markers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::vector<Parameter>& row = rows[i];
         if (row.size() != markers.size()) {
-            query_internal::reportWrongCount(vector, markers.size(), row.size());
+            detail::reportWrongCount(vector, markers.size(), row.size());
             failedRow = static_cast<long long>(i);
             return true;
         }
         // As execute refuses it: text too long for SQL text and its marker no BLOB.
         for (std::size_t k = 0; k < row.size(); ++k) {
-            using Access = query_internal::ParameterAccess;
+            using Access = detail::ParameterAccess;
             if (Access::kind(row[k]) == Access::Kind::Text
-                && query_internal::isOversizedText(markers[k], Access::text(row[k]))) {
-                query_internal::reportOversizedText(vector, markers[k], Access::text(row[k]));
+                && detail::isOversizedText(markers[k], Access::text(row[k]))) {
+                detail::reportOversizedText(vector, markers[k], Access::text(row[k]));
                 failedRow = static_cast<long long>(i);
                 return true;
             }
@@ -178,7 +178,7 @@ bool Query::prepareBatch(const std::string& sql)
     }
     BatchStatements& statements = *batch;
     statements.sql.clear();
-    batch_internal::StatementDescription description;
+    detail::StatementDescription description;
     if (statements.full.describe(vector, &dbHandle, transactionHandle(), sql, description)) {
         return true;
     }
@@ -187,19 +187,18 @@ bool Query::prepareBatch(const std::string& sql)
                            " INSERT statement without RETURNING");
     }
     statements.markers = description.markers;
-    statements.statement = batch_internal::rowStatement(sql);
+    statements.statement = detail::rowStatement(sql);
     if (statements.statement.markers() != description.markers.size()) {
         return refuseBatch("executeBatch could not find the statement's markers in its text");
     }
-    batch_internal::CharacterSets sets;
-    if (batch_internal::loadCharacterSets(vector, &dbHandle, transactionHandle(),
-                                          batch_internal::characterSetsOf(description.markers),
-                                          sets)) {
+    detail::CharacterSets sets;
+    if (detail::loadCharacterSets(vector, &dbHandle, transactionHandle(),
+                                  detail::characterSetsOf(description.markers), sets)) {
         return true;
     }
     statements.types.clear();
     for (const auto& marker : description.markers) {
-        statements.types.push_back(batch_internal::declaredType(marker, sets));
+        statements.types.push_back(detail::declaredType(marker, sets));
         if (statements.types.back().empty()) {
             return refuseBatch("executeBatch cannot pass a value of this marker's type through"
                                " a block parameter");
@@ -231,9 +230,9 @@ bool Query::prepareBlocks(std::size_t count)
             return false;
         }
         const auto prepare = [&](int rows) {
-            return block->prepare(
-                vector, &dbHandle, transactionHandle(),
-                batch_internal::blockText(statements.statement, statements.types, rows), rows);
+            return block->prepare(vector, &dbHandle, transactionHandle(),
+                                  detail::blockText(statements.statement, statements.types, rows),
+                                  rows);
         };
         if (!prepare(wanted)) {
             continue;
@@ -301,8 +300,8 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
             throw;
         }
         if (failed) {
-            const long long rowOfBlock = batch_internal::rowAtLine(
-                statements.statement, block.rows(), batch_internal::blockLine(vector));
+            const long long rowOfBlock
+                = detail::rowAtLine(statements.statement, block.rows(), detail::blockLine(vector));
             if (blobRow >= 0) {
                 failedRow = blobRow;
             } else if (rowOfBlock >= 0) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 namespace {
 
 bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -168,4 +168,4 @@ RowStatement rowStatement(const std::string& sql)
     return statement;
 }
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

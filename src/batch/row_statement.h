@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fbquery::batch_internal {
+namespace fbquery::detail {
 
 /// The statement with its `?` markers cut out, so that a block can put each
 /// row's own parameter names there.
@@ -26,4 +26,4 @@ struct RowStatement {
 /// Q'x…x'), quoted names and comments are told apart.
 RowStatement rowStatement(const std::string& sql);
 
-}  // namespace fbquery::batch_internal
+}  // namespace fbquery::detail

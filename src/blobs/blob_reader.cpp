@@ -48,19 +48,19 @@ void BlobReader::close() { cancel(blob_); }
 bool BlobReader::open(Query& query, int index)
 {
     XSQLVAR* const column = query.columnAt(index);
-    if (query_internal::typeCode(*column) != SQL_BLOB) {
+    if (detail::typeCode(*column) != SQL_BLOB) {
         throw std::logic_error("column " + std::to_string(index)
                                + " is no BLOB, which a BlobReader reads");
     }
     close();
     status_ = query.status();
-    if ((column->sqltype & 1) != 0 && query_internal::readSlot<ISC_SHORT>(column->sqlind) < 0) {
+    if ((column->sqltype & 1) != 0 && detail::readSlot<ISC_SHORT>(column->sqlind) < 0) {
         return false;
     }
     if (buffer_ == nullptr) {
         buffer_.reset(new char[largestSegment]);
     }
-    auto id = query_internal::readSlot<ISC_QUAD>(column->sqldata);
+    auto id = detail::readSlot<ISC_QUAD>(column->sqldata);
     if (isc_open_blob(status_, &query.dbHandle, query.transactionHandle(), &blob_, &id) != 0) {
         // The client may have written a handle it does not hold.
         blob_ = 0;

@@ -1,6 +1,6 @@
 #include "cancel/call_timer.h"
 
-namespace fbquery::cancel_internal {
+namespace fbquery::detail {
 namespace {
 
 /// How soon a raise is tried again when the client found nothing running: the
@@ -121,4 +121,4 @@ void CallTimer::run()
     }
 }
 
-}  // namespace fbquery::cancel_internal
+}  // namespace fbquery::detail

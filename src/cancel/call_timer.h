@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace fbquery::cancel_internal {
+namespace fbquery::detail {
 
 /**
  * @brief Raises a cancel (fb_cancel_raise) on an attachment when the armed
@@ -81,4 +81,4 @@ private:
     const ISC_STATUS* outcome_;
 };
 
-}  // namespace fbquery::cancel_internal
+}  // namespace fbquery::detail

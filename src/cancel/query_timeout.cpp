@@ -7,10 +7,7 @@
 
 namespace fbquery {
 
-void cancel_internal::CallTimerDeleter::operator()(CallTimer* timer) const noexcept
-{
-    delete timer;
-}
+void detail::CallTimerDeleter::operator()(CallTimer* timer) const noexcept { delete timer; }
 
 void Query::setTimeout(std::chrono::milliseconds timeout)
 {
@@ -19,7 +16,7 @@ void Query::setTimeout(std::chrono::milliseconds timeout)
     } else if (callTimer != nullptr) {
         callTimer->setLimit(timeout);
     } else {
-        callTimer.reset(new cancel_internal::CallTimer(timeout));
+        callTimer.reset(new detail::CallTimer(timeout));
     }
 }
 

@@ -100,8 +100,8 @@ bool Database::create(const char* user, const char* password, const char* path,
                       const CreateOptions& options)
 {
     if (dbHandle != 0) {
-        transaction_internal::report(statusVector, isc_random,
-                                     "the Database is attached already: disconnect first");
+        detail::report(statusVector, isc_random,
+                       "the Database is attached already: disconnect first");
         return true;
     }
     CreateBlock block;

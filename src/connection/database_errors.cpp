@@ -7,7 +7,7 @@
 
 namespace fbquery {
 
-namespace status_report {
+namespace detail {
 
 std::string messages(const ISC_STATUS* vector)
 {
@@ -42,14 +42,14 @@ void sqlState(const ISC_STATUS* vector, char (&state)[6])
     state[length] = '\0';
 }
 
-}  // namespace status_report
+}  // namespace detail
 
-std::string Database::errorText() const { return status_report::messages(statusVector); }
+std::string Database::errorText() const { return detail::messages(statusVector); }
 
 std::string Database::sqlState() const
 {
     char state[FB_SQLSTATE_SIZE];
-    status_report::sqlState(statusVector, state);
+    detail::sqlState(statusVector, state);
     return state;
 }
 

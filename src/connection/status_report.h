@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace fbquery::status_report {
+namespace fbquery::detail {
 
 /// The client's messages (fb_interpret), one per line without a final line
 /// break; empty when word 1 is 0. Leaves the vector as it is.
@@ -16,4 +16,4 @@ std::string messages(const ISC_STATUS* vector);
 /// word 1 is 0. Leaves the vector as it is.
 void sqlState(const ISC_STATUS* vector, char (&state)[6]);
 
-}  // namespace fbquery::status_report
+}  // namespace fbquery::detail

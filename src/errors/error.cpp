@@ -10,7 +10,7 @@ namespace {
 
 std::string whatOf(const ISC_STATUS* vector)
 {
-    return vector[1] != 0 ? status_report::messages(vector)
+    return vector[1] != 0 ? detail::messages(vector)
                           : "the call failed, and the status vector holds no error";
 }
 
@@ -19,7 +19,7 @@ std::string whatOf(const ISC_STATUS* vector)
 Error::Error(const ISC_STATUS* statusVector)
     : std::runtime_error(whatOf(statusVector)), code_(statusVector[1]), sqlState_{}
 {
-    status_report::sqlState(statusVector, sqlState_);
+    detail::sqlState(statusVector, sqlState_);
 }
 
 void check(bool failed, const Database& database)

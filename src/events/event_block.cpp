@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace fbquery::events_internal {
+namespace fbquery::detail {
 namespace {
 
 constexpr ISC_UCHAR blockVersion = 1;  // EPB_version1
@@ -65,4 +65,4 @@ void countDelivery(EventBlock& block, const std::vector<ISC_UCHAR>& delivered, E
     }
 }
 
-}  // namespace fbquery::events_internal
+}  // namespace fbquery::detail

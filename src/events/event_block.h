@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace fbquery::events_internal {
+namespace fbquery::detail {
 
 /// Names in one block at most: the limit of the client's isc_event_block, kept
 /// for the blocks built here so that every server and client takes them.
@@ -44,4 +44,4 @@ bool makeBlocks(const std::vector<std::string>& names, std::vector<EventBlock>& 
 /// posted at least once) and makes it the counted state.
 void countDelivery(EventBlock& block, const std::vector<ISC_UCHAR>& delivered, EventCounts& counts);
 
-}  // namespace fbquery::events_internal
+}  // namespace fbquery::detail

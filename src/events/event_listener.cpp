@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds armingLimit{10000};
 
 }  // namespace
 
-EventListener::EventListener() : core_(std::make_shared<events_internal::ListenerCore>(0)) {}
+EventListener::EventListener() : core_(std::make_shared<detail::ListenerCore>(0)) {}
 
 EventListener::~EventListener() { stop(); }
 
@@ -38,9 +38,9 @@ bool EventListener::start(Database& database, const std::vector<std::string>& na
         return true;
     }
     core_->stop();
-    core_ = std::make_shared<events_internal::ListenerCore>(database.dbHandle);
-    std::vector<events_internal::EventBlock> blocks;
-    if (!events_internal::makeBlocks(names, blocks)) {
+    core_ = std::make_shared<detail::ListenerCore>(database.dbHandle);
+    std::vector<detail::EventBlock> blocks;
+    if (!detail::makeBlocks(names, blocks)) {
         core_->refuse(isc_bad_epb_form);
         return true;
     }

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace fbquery::events_internal {
+namespace fbquery::detail {
 namespace {
 
 struct Registration {
@@ -331,7 +331,7 @@ void ListenerCore::refuse(ISC_STATUS code)
 void ListenerCore::record(const ISC_STATUS* status, bool ends)
 {
     // Worded at once: the vector's strings may live in the failing thread's storage.
-    std::string text = status_report::messages(status);
+    std::string text = detail::messages(status);
     const std::lock_guard<std::mutex> guard(mutex_);
     errorCode_ = status[1];
     errorText_ = std::move(text);
@@ -340,4 +340,4 @@ void ListenerCore::record(const ISC_STATUS* status, bool ends)
     }
 }
 
-}  // namespace fbquery::events_internal
+}  // namespace fbquery::detail

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace fbquery::events_internal {
+namespace fbquery::detail {
 
 /**
  * @brief The blocks of one listen(), what has been delivered into them, and the
@@ -99,4 +99,4 @@ private:
     std::thread::id callbackThreadId_;
 };
 
-}  // namespace fbquery::events_internal
+}  // namespace fbquery::detail

@@ -1,11 +1,11 @@
 /**
  * @file platform.h
- * @brief Portable stand-ins for the runtime pieces the library and demo need:
- *        locale-free number text and the demo's closing wait for a key.
+ * @brief Portable stand-ins for the runtime's number-to-text pieces:
+ *        locale-free integer and floating text.
  */
 #pragma once
 
-#include "platform/exact_decimal.h"
+#include "coding/exact_decimal.h"
 
 #include <charconv>
 #include <cstddef>
@@ -14,7 +14,7 @@
 
 namespace fbquery {
 
-namespace platform {
+namespace detail {
 
 /// Room integerText() needs: "-9223372036854775808" is 20 characters.
 inline constexpr std::size_t integerTextRoom = 20;
@@ -46,10 +46,6 @@ inline char* floatingText(double value, char* out)
     return std::to_chars(out, out + floatingTextRoom, value, std::chars_format::general, 21).ptr;
 }
 
-/// Waits for one key press on a terminal; otherwise reads one character of
-/// standard input, returning at once at its end. Makes no shell call.
-void waitForKeyPress();
-
-}  // namespace platform
+}  // namespace detail
 
 }  // namespace fbquery

@@ -7,7 +7,7 @@
 
 namespace fbquery {
 
-namespace platform {
+namespace detail {
 
 SystemPages::SystemPages(std::size_t size) : data_(nullptr), size_(size)
 {
@@ -32,6 +32,6 @@ SystemPages::SystemPages(SystemPages&& other) noexcept : data_(other.data_), siz
     other.size_ = 0;
 }
 
-}  // namespace platform
+}  // namespace detail
 
 }  // namespace fbquery

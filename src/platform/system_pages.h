@@ -8,7 +8,7 @@
 
 namespace fbquery {
 
-namespace platform {
+namespace detail {
 
 /**
  * @brief An anonymous private mapping of whole pages, unmapped on destruction.
@@ -34,6 +34,6 @@ private:
     std::size_t size_;
 };
 
-}  // namespace platform
+}  // namespace detail
 
 }  // namespace fbquery

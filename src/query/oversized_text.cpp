@@ -6,7 +6,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 namespace {
 
 // Firebird's character set ids whose characters take more than one byte.
@@ -118,6 +118,6 @@ void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_v
     fill(vector, truncated, sizeof truncated / sizeof truncated[0]);
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

@@ -10,7 +10,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 
 /// True when the text cannot reach the marker: it is longer than SQL text can
 /// carry, and only a BLOB marker takes it as a blob. Inline: every text bound
@@ -33,6 +33,6 @@ inline bool isOversizedText(const Marker& marker, std::string_view text)
  */
 void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_view text);
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

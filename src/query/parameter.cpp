@@ -2,7 +2,7 @@
 // dates, times and decimals checked and kept in Firebird's encodings.
 #include <fbquery/parameter.h>
 
-#include "values/value_encoding.h"
+#include "coding/value_encoding.h"
 
 #include <cstring>
 #include <limits>
@@ -28,33 +28,29 @@ Parameter::Parameter(unsigned long long value) : kind_(Kind::Integer)
     integer_ = static_cast<long long>(value);
 }
 
-Parameter::Parameter(const Date& value)
-    : kind_(Kind::Date), integer_(values_internal::encodeDate(value))
-{}
+Parameter::Parameter(const Date& value) : kind_(Kind::Date), integer_(detail::encodeDate(value)) {}
 
-Parameter::Parameter(const Time& value)
-    : kind_(Kind::Time), integer_(values_internal::encodeTime(value))
-{}
+Parameter::Parameter(const Time& value) : kind_(Kind::Time), integer_(detail::encodeTime(value)) {}
 
 Parameter::Parameter(const Timestamp& value) : kind_(Kind::Timestamp)
 {
-    const ISC_TIMESTAMP stamp = values_internal::encodeTimestamp(value);
+    const ISC_TIMESTAMP stamp = detail::encodeTimestamp(value);
     integer_ = stamp.timestamp_date;
     scaleOrTime_ = static_cast<std::int32_t>(stamp.timestamp_time);
 }
 
 Parameter::Parameter(const Decimal& value) : kind_(Kind::Decimal), integer_(value.units)
 {
-    values_internal::checkDecimal(value);
+    detail::checkDecimal(value);
     // Trailing zeros past the most places Firebird's numbers have change nothing.
     int scale = value.scale;
-    while (scale > values_internal::maxDecimalScale && integer_ % 10 == 0) {
+    while (scale > detail::maxDecimalScale && integer_ % 10 == 0) {
         integer_ /= 10;
         --scale;
     }
-    if (scale > values_internal::maxDecimalScale && integer_ != 0) {
+    if (scale > detail::maxDecimalScale && integer_ != 0) {
         throw std::range_error("the parameter " + toText(value) + " has more than "
-                               + std::to_string(values_internal::maxDecimalScale)
+                               + std::to_string(detail::maxDecimalScale)
                                + " places, the most that Firebird's numbers have");
     }
     scaleOrTime_ = integer_ == 0 ? 0 : scale;

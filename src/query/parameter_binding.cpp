@@ -1,7 +1,7 @@
 // Parameter values into input descriptor entries, and the blobs written for text.
 #include "query/parameter_binding.h"
 
-#include "query/iso_datetime.h"
+#include "coding/iso_datetime.h"
 #include "query/oversized_text.h"
 
 #include <climits>
@@ -11,7 +11,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 namespace {
 
 bool isBlob(const Marker& marker) { return (marker.type & ~1) == SQL_BLOB; }
@@ -94,7 +94,7 @@ bool bindIsoText(XSQLVAR& entry, ParameterSlot& slot, std::string_view text)
     switch (slot.marker.type & ~1) {
     case SQL_TYPE_DATE: {
         ISC_DATE date = 0;
-        if (!isoDate(text, date)) {
+        if (!parseIsoDate(text, date)) {
             return false;
         }
         entry.sqltype = SQL_TYPE_DATE + 1;
@@ -104,7 +104,7 @@ bool bindIsoText(XSQLVAR& entry, ParameterSlot& slot, std::string_view text)
     }
     case SQL_TYPE_TIME: {
         ISC_TIME time = 0;
-        if (!isoTime(text, time)) {
+        if (!parseIsoTime(text, time)) {
             return false;
         }
         entry.sqltype = SQL_TYPE_TIME + 1;
@@ -115,7 +115,7 @@ bool bindIsoText(XSQLVAR& entry, ParameterSlot& slot, std::string_view text)
     case SQL_TIMESTAMP: {
         // A date alone is its midnight, as Firebird reads it.
         ISC_TIMESTAMP timestamp{};
-        if (!isoTimestamp(text, timestamp) && !isoDate(text, timestamp.timestamp_date)) {
+        if (!parseIsoTimestamp(text, timestamp) && !parseIsoDate(text, timestamp.timestamp_date)) {
             return false;
         }
         entry.sqltype = SQL_TIMESTAMP + 1;
@@ -404,6 +404,6 @@ bool writeBlobParameters(ISC_STATUS* vector, isc_db_handle* database, isc_tr_han
     return false;
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

@@ -14,7 +14,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 
 /// What the server described for one marker; binding re-points the entry, so
 /// this is kept apart from it.
@@ -105,6 +105,6 @@ std::size_t bindValues(XSQLVAR* entries, ParameterSlot* slots,
 bool writeBlobParameters(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
                          ParameterSlot* slots, const std::vector<Parameter>& parameters);
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

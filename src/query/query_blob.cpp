@@ -86,7 +86,7 @@ public:
         // Pages of the reserve that no append has reached yet are not resident.
         text_.reserve(text_.size() + (count - 1) * chunkSize + used_);
         for (std::size_t i = 0; i < count; ++i) {
-            const platform::SystemPages chunk = std::move(chunks_[i]);
+            const detail::SystemPages chunk = std::move(chunks_[i]);
             text_.append(chunk.data(), i + 1 < count ? chunkSize : used_);
         }
         chunks_.clear();
@@ -96,7 +96,7 @@ private:
     std::string& text_;
     const bool toFirstZero_;
     bool ended_ = false;
-    std::vector<platform::SystemPages> chunks_;
+    std::vector<detail::SystemPages> chunks_;
     std::size_t used_ = 0;  ///< bytes written into the last chunk
 };
 
@@ -135,7 +135,7 @@ bool readSegments(ISC_STATUS* vector, isc_blob_handle& blob, SegmentSink& sink, 
 Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes,
                                 SegmentReads reads)
 {
-    auto blobId = query_internal::readSlot<ISC_QUAD>(column->sqldata);
+    auto blobId = detail::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
     ISC_STATUS* const vector = status();
     if (isc_open_blob(vector, &dbHandle, transactionHandle(), &blob, &blobId) != 0) {

@@ -11,9 +11,9 @@
 
 namespace fbquery {
 
-using query_internal::readSlot;
-using query_internal::typeCode;
-using query_internal::ValueKind;
+using detail::readSlot;
+using detail::typeCode;
+using detail::ValueKind;
 
 namespace {
 
@@ -81,14 +81,14 @@ double scaled(ISC_INT64 stored, short scale)
 template <typename Integer>
 [[gnu::always_inline]] inline std::string integerString(Integer value)
 {
-    char buffer[platform::integerTextRoom];
-    return std::string(buffer, platform::integerText(value, buffer));
+    char buffer[detail::integerTextRoom];
+    return std::string(buffer, detail::integerText(value, buffer));
 }
 
 [[gnu::always_inline]] inline std::string floatingString(double value)
 {
-    char buffer[platform::floatingTextRoom];
-    return std::string(buffer, platform::floatingText(value, buffer));
+    char buffer[detail::floatingTextRoom];
+    return std::string(buffer, detail::floatingText(value, buffer));
 }
 
 /// The text of a column of the given kind, dispatched once: what asString()
@@ -105,8 +105,7 @@ template <typename Integer>
                             column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0);
     case ValueKind::Varying:
         query.lastLength = column->sqllen;
-        return textUpToZero(query_internal::terminateVarying(*column),
-                            query_internal::varyingLength(*column));
+        return textUpToZero(detail::terminateVarying(*column), detail::varyingLength(*column));
     // Each sets lastLength itself; the text the library writes holds no zero byte.
     case ValueKind::Timestamp: query.timestampText(column); return query.convertedText;
     case ValueKind::Date: query.dateText(column); return query.convertedText;
@@ -158,12 +157,12 @@ bool readThroughRawValue(ValueKind kind)
 
 const void* Query::rawValue(XSQLVAR* column)
 {
-    lastLength = query_internal::displayWidth(*column);
+    lastLength = detail::displayWidth(*column);
     switch (typeCode(*column)) {
     case SQL_TEXT:
     case SQL_FLOAT:
     case SQL_DOUBLE: return column->sqldata;
-    case SQL_VARYING: return query_internal::terminateVarying(*column);
+    case SQL_VARYING: return detail::terminateVarying(*column);
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
@@ -213,7 +212,7 @@ Result Query::numberOf(XSQLVAR* column)
 
 std::string Query::textOf(XSQLVAR* column)
 {
-    const ValueKind kind = query_internal::valueKindOf(*column);
+    const ValueKind kind = detail::valueKindOf(*column);
     // The text getters record a number's width and scaled double, as rawValue() does.
     if (readThroughRawValue(kind)) {
         rawValue(column);
@@ -250,7 +249,7 @@ int Query::getArray(int index) { return numberOf<int>(columnAt(index)); }
 std::string Query::asString(int index)
 {
     XSQLVAR* const column = columnAt(index);
-    const ValueKind kind = query_internal::valueKindOf(*column);
+    const ValueKind kind = detail::valueKindOf(*column);
     return kind == ValueKind::Blob ? blobString(column) : textOfKind(*this, column, kind);
 }
 

@@ -7,7 +7,7 @@
 
 namespace fbquery {
 
-using query_internal::readSlot;
+using detail::readSlot;
 
 namespace {
 
@@ -25,7 +25,7 @@ char* appendNumber(char* out, int number, char separator)
         out[1] = static_cast<char>('0' + number % 10);
         out += 2;
     } else {
-        out = platform::integerText(number, out);
+        out = detail::integerText(number, out);
     }
     if (separator != '\0') {
         *out++ = separator;

@@ -37,7 +37,7 @@
 
 namespace fbquery {
 
-using query_internal::descriptorVersion;
+using detail::descriptorVersion;
 
 namespace {
 
@@ -152,7 +152,7 @@ int Query::rowLayout(bool assignSlots)
         const int length = column.sqllen > 0 ? column.sqllen : 0;
         int size = length;
         int alignment = length > 0 ? length : 1;
-        switch (query_internal::typeCode(column)) {
+        switch (detail::typeCode(column)) {
         case SQL_TEXT: alignment = 1; break;
         case SQL_VARYING:
             size = length + 3;
@@ -226,8 +226,7 @@ bool Query::askDeliversRowAtExecute(bool& deliversRow)
     if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
         return false;
     }
-    deliversRow
-        = query_internal::statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;
+    deliversRow = detail::statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;
     return true;
 }
 
@@ -296,7 +295,7 @@ void Query::openedCursor()
 bool Query::execute(const std::string& sql)
 {
     if (callTimer != nullptr) {
-        const cancel_internal::TimedCall timed(*callTimer, dbHandle, status());
+        const detail::TimedCall timed(*callTimer, dbHandle, status());
         return executeText(sql);
     }
     return executeText(sql);
@@ -310,7 +309,7 @@ bool Query::executeText(const std::string& sql)
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
     cursorOpen = false;
     bool candidate = false;
-    if (query_internal::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate)) {
+    if (detail::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate)) {
         return true;
     }
 
@@ -364,7 +363,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 bool Query::fetch()
 {
     if (callTimer != nullptr) {
-        const cancel_internal::TimedCall timed(*callTimer, dbHandle, status());
+        const detail::TimedCall timed(*callTimer, dbHandle, status());
         return fetchRow();
     }
     return fetchRow();

@@ -64,7 +64,7 @@ private:
 
 }  // namespace
 
-namespace query_internal {
+namespace detail {
 
 std::uint32_t statementType(const char* answer, std::size_t size)
 {
@@ -102,6 +102,6 @@ long long changedRows(const char* answer, std::size_t size)
     return 0;
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

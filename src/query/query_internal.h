@@ -9,7 +9,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 
 /// The version argument of the describe, execute and fetch calls.
 inline constexpr unsigned short descriptorVersion = 3;
@@ -135,7 +135,7 @@ inline char* terminateVarying(const XSQLVAR& column)
     return text;
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
 inline XSQLVAR* Query::columnAt(int index)
 {

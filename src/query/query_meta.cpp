@@ -5,7 +5,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 
 ColumnType columnTypeOf(int code)
 {
@@ -45,10 +45,10 @@ int displayWidth(const XSQLVAR& column)
     }
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
-using query_internal::columnTypeOf;
-using query_internal::typeCode;
+using detail::columnTypeOf;
+using detail::typeCode;
 
 ColumnType Query::columnType(int index) { return columnTypeOf(typeCode(*columnAt(index))); }
 
@@ -92,7 +92,7 @@ bool Query::isNumeric(int index)
     return false;
 }
 
-int Query::displaySize(int index) { return query_internal::displayWidth(*columnAt(index)); }
+int Query::displaySize(int index) { return detail::displayWidth(*columnAt(index)); }
 
 std::string Query::columnName(int index)
 {

@@ -9,12 +9,12 @@
 
 namespace fbquery {
 
-using query_internal::descriptorVersion;
+using detail::descriptorVersion;
 
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
     if (callTimer != nullptr) {
-        const cancel_internal::TimedCall timed(*callTimer, dbHandle, status());
+        const detail::TimedCall timed(*callTimer, dbHandle, status());
         return executeWithParameters(sql, parameters);
     }
     return executeWithParameters(sql, parameters);
@@ -34,8 +34,7 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
     // would not have been prepared.
     bool candidate = false;
     if (!prepared
-        && (query_internal::refuseZeroByte(vector, sql)
-            || screenTransactionStatement(sql, candidate))) {
+        && (detail::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate))) {
         return true;
     }
     if (enterTransaction()) {
@@ -86,7 +85,7 @@ bool Query::describeMarkers(std::size_t given)
             || isc_dsql_describe_bind(vector, &stmtHandle, descriptorVersion, inputSqlda) != 0)) {
         return true;
     }
-    query_internal::keepMarkers(*inputSqlda, parameterSlots, varyingText);
+    detail::keepMarkers(*inputSqlda, parameterSlots, varyingText);
     return false;
 }
 
@@ -94,8 +93,8 @@ bool Query::growInput(short markers)
 {
     const short had = inputSqlda != nullptr ? inputSqlda->sqln : 0;
     // The slots first: there are never fewer of them than entries.
-    auto* const slots = static_cast<query_internal::ParameterSlot*>(std::realloc(
-        parameterSlots, static_cast<std::size_t>(markers) * sizeof(query_internal::ParameterSlot)));
+    auto* const slots = static_cast<detail::ParameterSlot*>(std::realloc(
+        parameterSlots, static_cast<std::size_t>(markers) * sizeof(detail::ParameterSlot)));
     if (slots == nullptr) {
         reportFailure(isc_virmemexh);
         return false;
@@ -149,11 +148,10 @@ bool Query::bindAndRun(const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
     std::size_t blobs = 0;
-    if (query_internal::bindParameters(vector, *inputSqlda, parameterSlots, parameters, varyingText,
-                                       blobs)
+    if (detail::bindParameters(vector, *inputSqlda, parameterSlots, parameters, varyingText, blobs)
         || (blobs > 0
-            && query_internal::writeBlobParameters(vector, &dbHandle, transactionHandle(),
-                                                   parameterSlots, parameters))) {
+            && detail::writeBlobParameters(vector, &dbHandle, transactionHandle(), parameterSlots,
+                                           parameters))) {
         return true;
     }
     return runPrepared(inputSqlda->sqld > 0 ? inputSqlda : nullptr, preparedDeliversRow);
@@ -173,7 +171,7 @@ long long Query::affectedRows()
     if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
         return 0;
     }
-    return query_internal::changedRows(answer, sizeof answer);
+    return detail::changedRows(answer, sizeof answer);
 }
 
 }  // namespace fbquery

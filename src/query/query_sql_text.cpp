@@ -5,7 +5,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 
 bool refuseZeroByte(ISC_STATUS* vector, const std::string& sql)
 {
@@ -34,6 +34,6 @@ bool refuseZeroByte(ISC_STATUS* vector, const std::string& sql)
     return true;
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

@@ -1,5 +1,5 @@
 // What the current row really holds: NULL, lossless text and booleans.
-#include "query/lossless_text.h"
+#include "coding/lossless_text.h"
 #include "query/query_internal.h"
 
 #include "platform/platform.h"
@@ -8,8 +8,8 @@
 
 namespace fbquery {
 
-using query_internal::readSlot;
-using query_internal::typeCode;
+using detail::readSlot;
+using detail::typeCode;
 
 namespace {
 
@@ -26,16 +26,16 @@ template <typename Stored>
 Text integerText(Stored stored, short scale)
 {
     if (scale != 0) {
-        return lossless::exactDecimal(stored, scale);
+        return detail::exactDecimal(stored, scale);
     }
-    char buffer[platform::integerTextRoom];
-    return Text(std::in_place, buffer, platform::integerText(stored, buffer));
+    char buffer[detail::integerTextRoom];
+    return Text(std::in_place, buffer, detail::integerText(stored, buffer));
 }
 
 template <typename Value, typename Write>
 Text writtenText(const char* slot, Write write)
 {
-    char buffer[lossless::textRoom];
+    char buffer[detail::textRoom];
     return Text(std::in_place, buffer, write(readSlot<Value>(slot), buffer));
 }
 
@@ -54,15 +54,15 @@ std::optional<std::string> Query::text(int index)
     case SQL_TEXT:
         return Text(std::in_place, slot,
                     column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0);
-    case SQL_VARYING: return Text(std::in_place, slot + 2, query_internal::varyingLength(*column));
+    case SQL_VARYING: return Text(std::in_place, slot + 2, detail::varyingLength(*column));
     case SQL_SHORT: return integerText(readSlot<ISC_SHORT>(slot), column->sqlscale);
     case SQL_LONG: return integerText(readSlot<ISC_LONG>(slot), column->sqlscale);
     case SQL_INT64: return integerText(readSlot<ISC_INT64>(slot), column->sqlscale);
-    case SQL_FLOAT: return writtenText<float>(slot, lossless::shortestText<float>);
-    case SQL_DOUBLE: return writtenText<double>(slot, lossless::shortestText<double>);
-    case SQL_TYPE_DATE: return writtenText<ISC_DATE>(slot, lossless::isoDate);
-    case SQL_TYPE_TIME: return writtenText<ISC_TIME>(slot, lossless::isoTime);
-    case SQL_TIMESTAMP: return writtenText<ISC_TIMESTAMP>(slot, lossless::isoTimestamp);
+    case SQL_FLOAT: return writtenText<float>(slot, detail::shortestText<float>);
+    case SQL_DOUBLE: return writtenText<double>(slot, detail::shortestText<double>);
+    case SQL_TYPE_DATE: return writtenText<ISC_DATE>(slot, detail::isoDate);
+    case SQL_TYPE_TIME: return writtenText<ISC_TIME>(slot, detail::isoTime);
+    case SQL_TIMESTAMP: return writtenText<ISC_TIMESTAMP>(slot, detail::isoTimestamp);
     case SQL_BOOLEAN:
         return Text(std::in_place, readSlot<FB_BOOLEAN>(slot) != 0 ? "true" : "false");
     case SQL_BLOB: return wholeBlob(index, column);

@@ -1,7 +1,7 @@
 // Starting, making explicit and ending the Query's transaction, with its
 // options; and the statements that end or start one themselves.
+#include "coding/statement_kind.h"
 #include "query/query_internal.h"
-#include "query/statement_kind.h"
 #include "transactions/transaction_block.h"
 #include "transactions/transaction_report.h"
 
@@ -9,9 +9,9 @@ namespace fbquery {
 
 bool Query::startTransaction()
 {
-    char block[transaction_internal::longestTransactionBlock];
+    char block[detail::longestTransactionBlock];
     short length = 0;
-    if (!transaction_internal::transactionBlock(transactionOptions, block, length)) {
+    if (!detail::transactionBlock(transactionOptions, block, length)) {
         reportFailure(isc_bad_tpb_content);
         return true;
     }
@@ -66,8 +66,8 @@ void Query::setTransactionOptions(const TransactionOptions& options)
 
 bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
 {
-    using query_internal::StatementKind;
-    const StatementKind kind = query_internal::statementKind(sql);
+    using detail::StatementKind;
+    const StatementKind kind = detail::statementKind(sql);
     candidate = kind == StatementKind::Commit || kind == StatementKind::Rollback;
     if (kind != StatementKind::SetTransaction) {
         return false;
@@ -80,7 +80,7 @@ bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
     vector[1] = isc_random;
     vector[2] = isc_arg_string;
     vector[3] = reinterpret_cast<ISC_STATUS>(
-        bound ? transaction_internal::refusedOnBoundQuery
+        bound ? detail::refusedOnBoundQuery
               : "SET TRANSACTION is not run by execute(): use setTransactionOptions() and begin()");
     vector[4] = isc_arg_end;
     return true;
@@ -97,7 +97,7 @@ bool Query::typeTransactionStatement(bool candidate)
     if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
         return true;
     }
-    const std::uint32_t type = query_internal::statementType(answer, sizeof answer);
+    const std::uint32_t type = detail::statementType(answer, sizeof answer);
     preparedEndsTransaction
         = type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback;
     return false;

@@ -138,6 +138,6 @@ std::string ServiceManager::serverVersion()
     return version;
 }
 
-std::string ServiceManager::errorText() const { return status_report::messages(statusVector); }
+std::string ServiceManager::errorText() const { return detail::messages(statusVector); }
 
 }  // namespace fbquery

@@ -12,7 +12,7 @@
 
 namespace fbquery {
 
-using transaction_internal::report;
+using detail::report;
 
 bool Query::init(ISC_STATUS* vector, Database& database, Transaction& transaction)
 {
@@ -93,7 +93,7 @@ bool Query::refuseTransactionStatement()
     if (!bound || !preparedEndsTransaction) {
         return false;
     }
-    report(status(), isc_random, transaction_internal::refusedOnBoundQuery);
+    report(status(), isc_random, detail::refusedOnBoundQuery);
     return true;
 }
 

@@ -39,7 +39,7 @@ void removeEvery(std::vector<T*>& list, const T* item)
 
 }  // namespace
 
-using transaction_internal::report;
+using detail::report;
 
 Transaction::~Transaction()
 {
@@ -85,9 +85,9 @@ bool Transaction::startOn(Database* const* on, std::size_t count, const Transact
         report(vector, isc_random, "a transaction takes one Database or more, none of them null");
         return true;
     }
-    char block[transaction_internal::longestTransactionBlock];
+    char block[detail::longestTransactionBlock];
     short length = 0;
-    if (!transaction_internal::transactionBlock(options, block, length)) {
+    if (!detail::transactionBlock(options, block, length)) {
         vector[0] = isc_arg_gds;
         vector[1] = isc_bad_tpb_content;
         vector[2] = isc_arg_end;

@@ -4,7 +4,7 @@
 #include <ibase.h>
 
 namespace fbquery {
-namespace transaction_internal {
+namespace detail {
 
 namespace {
 
@@ -55,5 +55,5 @@ bool transactionBlock(const TransactionOptions& options, char (&block)[longestTr
     return true;
 }
 
-}  // namespace transaction_internal
+}  // namespace detail
 }  // namespace fbquery

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 namespace fbquery {
-namespace transaction_internal {
+namespace detail {
 
 /// isc_tpb_version3, up to two isolation items, access, wait, and a lock
 /// timeout of a four-byte value.
@@ -18,5 +18,5 @@ inline constexpr std::size_t longestTransactionBlock = 1 + 2 + 1 + 1 + 2 + 4;
 bool transactionBlock(const TransactionOptions& options, char (&block)[longestTransactionBlock],
                       short& length);
 
-}  // namespace transaction_internal
+}  // namespace detail
 }  // namespace fbquery

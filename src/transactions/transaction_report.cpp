@@ -2,7 +2,7 @@
 #include "transactions/transaction_report.h"
 
 namespace fbquery {
-namespace transaction_internal {
+namespace detail {
 
 void report(ISC_STATUS* vector, ISC_STATUS code, const char* why)
 {
@@ -18,5 +18,5 @@ void report(ISC_STATUS* vector, ISC_STATUS code, const char* why)
     vector[word] = isc_arg_end;
 }
 
-}  // namespace transaction_internal
+}  // namespace detail
 }  // namespace fbquery

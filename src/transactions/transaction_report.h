@@ -5,7 +5,7 @@
 #include <ibase.h>
 
 namespace fbquery {
-namespace transaction_internal {
+namespace detail {
 
 /// Why a bound Query does not run COMMIT, ROLLBACK or SET TRANSACTION.
 inline constexpr const char* refusedOnBoundQuery
@@ -18,5 +18,5 @@ inline constexpr const char* refusedOnBoundQuery
 /// (a string literal: the vector keeps its address).
 void report(ISC_STATUS* vector, ISC_STATUS code, const char* why);
 
-}  // namespace transaction_internal
+}  // namespace detail
 }  // namespace fbquery

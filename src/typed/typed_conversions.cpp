@@ -1,7 +1,7 @@
 // The conversions of Query::get<T>() that the inline dispatch leaves out of
 // line: rare kinds, and the exactness checks behind a refusal.
-#include "query/lossless_text.h"
-#include "values/value_encoding.h"
+#include "coding/lossless_text.h"
+#include "coding/value_encoding.h"
 
 #include <fbquery/typed_reads.h>
 
@@ -47,7 +47,7 @@ bool timesPowerOfTen(std::int64_t value, int places, std::int64_t& result)
 }
 
 /// The exact decimal of a finite double, when its units fit in 64 bits and
-/// it has at most values_internal::maxDecimalScale places; the fewest places that hold it.
+/// it has at most detail::maxDecimalScale places; the fewest places that hold it.
 bool binaryDecimal(double value, Decimal& decimal)
 {
     if (!std::isfinite(value)) {
@@ -80,7 +80,7 @@ bool binaryDecimal(double value, Decimal& decimal)
         return true;
     }
     const int places = -exponent;
-    if (places > values_internal::maxDecimalScale) {
+    if (places > detail::maxDecimalScale) {
         return false;
     }
     std::int64_t power = 1;
@@ -136,7 +136,7 @@ bool floatingInteger(const XSQLVAR& column, std::int64_t& value)
 double nearestDoubleSlow(std::int64_t stored, int scale)
 {
     // The exact decimal text, read back with correct rounding.
-    const std::string text = *lossless::exactDecimal(stored, scale);
+    const std::string text = *detail::exactDecimal(stored, scale);
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {

@@ -11,7 +11,7 @@
 
 namespace fbquery {
 
-namespace platform::exact_decimal {
+namespace detail::exact_decimal {
 
 // A normal double is v = m * 2^(b - 52) with m in [2^52, 2^53) and 2^b <= v < 2^(b+1).
 // Its decimal exponent X (10^X <= v < 10^(X+1)) is floor(b * log10 2) or one more.
@@ -232,6 +232,6 @@ inline char* text(double value, char* out)
     return p;
 }
 
-}  // namespace platform::exact_decimal
+}  // namespace detail::exact_decimal
 
 }  // namespace fbquery

@@ -1,11 +1,11 @@
 // The first keywords of a statement, past blanks and comments.
-#include "query/statement_kind.h"
+#include "coding/statement_kind.h"
 
 #include <cstddef>
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 namespace {
 
 bool isBlank(char c)
@@ -97,6 +97,6 @@ StatementKind statementKind(std::string_view sql)
     return StatementKind::Ordinary;
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

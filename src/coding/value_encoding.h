@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace fbquery::values_internal {
+namespace fbquery::detail {
 
 /// The most places a NUMERIC or DECIMAL has.
 inline constexpr int maxDecimalScale = 18;
@@ -35,4 +35,4 @@ ISC_TIMESTAMP encodeTimestamp(const Timestamp& timestamp);
 /// The Timestamp of an ISC_TIMESTAMP.
 Timestamp decodeTimestamp(const ISC_TIMESTAMP& stamp);
 
-}  // namespace fbquery::values_internal
+}  // namespace fbquery::detail

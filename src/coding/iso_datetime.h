@@ -11,17 +11,17 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 
 /// "YYYY-MM-DD", year 0001 to 9999, a day the month has.
-bool isoDate(std::string_view text, ISC_DATE& date);
+bool parseIsoDate(std::string_view text, ISC_DATE& date);
 
 /// "HH:MM:SS" with up to four digits of a second after a '.'.
-bool isoTime(std::string_view text, ISC_TIME& time);
+bool parseIsoTime(std::string_view text, ISC_TIME& time);
 
-/// An isoDate, one blank, an isoTime.
-bool isoTimestamp(std::string_view text, ISC_TIMESTAMP& timestamp);
+/// A parseIsoDate text, one blank, a parseIsoTime text.
+bool parseIsoTimestamp(std::string_view text, ISC_TIMESTAMP& timestamp);
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

@@ -1,14 +1,12 @@
 // The closing wait for a key, without a shell.
-#include "platform/platform.h"
+#include "key_wait.h"
 
 #include <cstdio>
 
 #include <termios.h>
 #include <unistd.h>
 
-namespace fbquery {
-
-namespace platform {
+namespace demo {
 
 void waitForKeyPress()
 {
@@ -33,6 +31,4 @@ void waitForKeyPress()
     std::fputs("\n", stdout);
 }
 
-}  // namespace platform
-
-}  // namespace fbquery
+}  // namespace demo

@@ -53,7 +53,7 @@ int Query::columnIndex(std::string_view name)
 int Query::columnScale(int index)
 {
     const XSQLVAR& column = *columnAt(index);
-    const int code = query_internal::typeCode(column);
+    const int code = detail::typeCode(column);
     const bool integer = code == SQL_SHORT || code == SQL_LONG || code == SQL_INT64;
     return integer && column.sqlscale < 0 ? -column.sqlscale : 0;
 }

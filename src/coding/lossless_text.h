@@ -2,7 +2,7 @@
 // forms Firebird's CAST reads back as the same value. Not installed.
 #pragma once
 
-#include "values/calendar.h"
+#include "coding/calendar.h"
 
 #include <ibase.h>
 
@@ -15,7 +15,7 @@
 
 namespace fbquery {
 
-namespace lossless {
+namespace detail {
 
 /// Room every writer below needs.
 inline constexpr std::size_t textRoom = 40;
@@ -129,6 +129,6 @@ inline std::optional<std::string> exactDecimal(std::int64_t stored, int scale)
     return text;
 }
 
-}  // namespace lossless
+}  // namespace detail
 
 }  // namespace fbquery

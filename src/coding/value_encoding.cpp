@@ -1,7 +1,7 @@
 // Date, Time and Timestamp to and from ISC_DATE, ISC_TIME and ISC_TIMESTAMP.
-#include "values/value_encoding.h"
+#include "coding/value_encoding.h"
 
-#include "values/calendar.h"
+#include "coding/calendar.h"
 
 #include <fbquery/typed_reads.h>
 
@@ -10,7 +10,7 @@
 
 namespace fbquery {
 
-namespace values_internal {
+namespace detail {
 
 void checkDate(const Date& date)
 {
@@ -73,7 +73,7 @@ Timestamp decodeTimestamp(const ISC_TIMESTAMP& stamp)
     return {detail::dateOf(stamp.timestamp_date), detail::timeOf(stamp.timestamp_time)};
 }
 
-}  // namespace values_internal
+}  // namespace detail
 
 namespace detail {
 

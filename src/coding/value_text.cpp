@@ -1,8 +1,8 @@
 // The value types as the ISO text Query::text() writes, and back.
-#include "values/value_encoding.h"
+#include "coding/value_encoding.h"
 
-#include "query/iso_datetime.h"
-#include "query/lossless_text.h"
+#include "coding/iso_datetime.h"
+#include "coding/lossless_text.h"
 
 #include <fbquery/typed_reads.h>
 
@@ -16,37 +16,31 @@ namespace {
 template <typename Encoded, typename Write>
 std::string written(const Encoded& value, Write write)
 {
-    char buffer[lossless::textRoom];
+    char buffer[detail::textRoom];
     return std::string(buffer, write(value, buffer));
 }
 
 }  // namespace
 
-std::string toText(const Date& date)
-{
-    return written(values_internal::encodeDate(date), lossless::isoDate);
-}
+std::string toText(const Date& date) { return written(detail::encodeDate(date), detail::isoDate); }
 
-std::string toText(const Time& time)
-{
-    return written(values_internal::encodeTime(time), lossless::isoTime);
-}
+std::string toText(const Time& time) { return written(detail::encodeTime(time), detail::isoTime); }
 
 std::string toText(const Timestamp& timestamp)
 {
-    return written(values_internal::encodeTimestamp(timestamp), lossless::isoTimestamp);
+    return written(detail::encodeTimestamp(timestamp), detail::isoTimestamp);
 }
 
 std::string toText(const Decimal& decimal)
 {
-    values_internal::checkDecimal(decimal);
-    return *lossless::exactDecimal(decimal.units, -decimal.scale);
+    detail::checkDecimal(decimal);
+    return *detail::exactDecimal(decimal.units, -decimal.scale);
 }
 
 std::optional<Date> parseDate(std::string_view text)
 {
     ISC_DATE date = 0;
-    if (!query_internal::isoDate(text, date)) {
+    if (!detail::parseIsoDate(text, date)) {
         return std::nullopt;
     }
     return detail::dateOf(date);
@@ -55,7 +49,7 @@ std::optional<Date> parseDate(std::string_view text)
 std::optional<Time> parseTime(std::string_view text)
 {
     ISC_TIME time = 0;
-    if (!query_internal::isoTime(text, time)) {
+    if (!detail::parseIsoTime(text, time)) {
         return std::nullopt;
     }
     return detail::timeOf(time);
@@ -64,10 +58,10 @@ std::optional<Time> parseTime(std::string_view text)
 std::optional<Timestamp> parseTimestamp(std::string_view text)
 {
     ISC_TIMESTAMP stamp{};
-    if (!query_internal::isoTimestamp(text, stamp)) {
+    if (!detail::parseIsoTimestamp(text, stamp)) {
         return std::nullopt;
     }
-    return values_internal::decodeTimestamp(stamp);
+    return detail::decodeTimestamp(stamp);
 }
 
 std::optional<Decimal> parseDecimal(std::string_view text)

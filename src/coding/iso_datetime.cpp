@@ -1,11 +1,11 @@
 // ISO date and time text into ISC_DATE, ISC_TIME and ISC_TIMESTAMP.
-#include "query/iso_datetime.h"
+#include "coding/iso_datetime.h"
 
-#include "values/calendar.h"
+#include "coding/calendar.h"
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 namespace {
 
 /// The number the digits text[at, at + count) spell; -1 when one is not a digit.
@@ -27,7 +27,7 @@ int twoDigits(std::string_view text, std::size_t at) { return digits(text, at, 2
 
 }  // namespace
 
-bool isoDate(std::string_view text, ISC_DATE& date)
+bool parseIsoDate(std::string_view text, ISC_DATE& date)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
         return false;
@@ -46,7 +46,7 @@ bool isoDate(std::string_view text, ISC_DATE& date)
     return true;
 }
 
-bool isoTime(std::string_view text, ISC_TIME& time)
+bool parseIsoTime(std::string_view text, ISC_TIME& time)
 {
     if (text.size() < 8 || text.size() == 9 || text.size() > 13 || text[2] != ':'
         || text[5] != ':') {
@@ -74,13 +74,13 @@ bool isoTime(std::string_view text, ISC_TIME& time)
     return true;
 }
 
-bool isoTimestamp(std::string_view text, ISC_TIMESTAMP& timestamp)
+bool parseIsoTimestamp(std::string_view text, ISC_TIMESTAMP& timestamp)
 {
     return text.size() > 11 && text[10] == ' '
-           && isoDate(text.substr(0, 10), timestamp.timestamp_date)
-           && isoTime(text.substr(11), timestamp.timestamp_time);
+           && parseIsoDate(text.substr(0, 10), timestamp.timestamp_date)
+           && parseIsoTime(text.substr(11), timestamp.timestamp_time);
 }
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery

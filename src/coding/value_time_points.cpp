@@ -1,6 +1,6 @@
 // Dates and timestamps as std::chrono time points of the system clock (UTC).
-#include "values/calendar.h"
-#include "values/value_encoding.h"
+#include "coding/calendar.h"
+#include "coding/value_encoding.h"
 
 #include <fbquery/values.h>
 
@@ -43,13 +43,13 @@ TimePoint pointOf(std::int64_t fractions)
 
 TimePoint toTimePoint(const Date& date)
 {
-    return pointOf(values_internal::daysSince1970(date) * fractionsPerDay);
+    return pointOf(detail::daysSince1970(date) * fractionsPerDay);
 }
 
 TimePoint toTimePoint(const Timestamp& timestamp)
 {
-    const std::int64_t days = values_internal::daysSince1970(timestamp.date);
-    return pointOf(days * fractionsPerDay + values_internal::encodeTime(timestamp.time));
+    const std::int64_t days = detail::daysSince1970(timestamp.date);
+    return pointOf(days * fractionsPerDay + detail::encodeTime(timestamp.time));
 }
 
 Date toDate(TimePoint point)

@@ -6,7 +6,7 @@
 
 namespace fbquery {
 
-namespace query_internal {
+namespace detail {
 
 /// The statements that end or start a transaction themselves.
 enum class StatementKind : unsigned char {
@@ -21,6 +21,6 @@ enum class StatementKind : unsigned char {
 /// so that telling an ordinary statement costs no more than a scan of its start.
 StatementKind statementKind(std::string_view sql);
 
-}  // namespace query_internal
+}  // namespace detail
 
 }  // namespace fbquery
