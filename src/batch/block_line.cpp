@@ -1,6 +1,8 @@
 // The failing line of a block, read out of the server's stack trace.
 #include "batch/block_line.h"
 
+#include "status/status_words.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -33,30 +35,18 @@ long blockLine(const ISC_STATUS* vector)
 {
     long line = -1;
     bool traceFollows = false;
-    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && vector[i] != isc_arg_end;) {
-        const ISC_STATUS kind = vector[i];
-        if (kind == isc_arg_cstring) {
-            if (i + 2 >= ISC_STATUS_LENGTH) {
-                break;
-            }
-            if (traceFollows) {
-                const auto* text = reinterpret_cast<const char*>(vector[i + 2]);
-                const long found = lastBlockLine(
-                    std::string_view(text, static_cast<std::size_t>(vector[i + 1])));
-                line = found >= 0 ? found : line;
-            }
-            traceFollows = false;
-            i += 3;
-            continue;
+    visitStatus(vector, [&](ISC_STATUS kind, ISC_STATUS value, int at) {
+        long found = -1;
+        if (kind == isc_arg_cstring && traceFollows) {
+            const auto* text = reinterpret_cast<const char*>(vector[at + 2]);
+            found = lastBlockLine(std::string_view(text, static_cast<std::size_t>(value)));
+        } else if ((kind == isc_arg_string || kind == isc_arg_interpreted) && traceFollows) {
+            found = lastBlockLine(reinterpret_cast<const char*>(value));
         }
-        const ISC_STATUS value = vector[i + 1];
-        if ((kind == isc_arg_string || kind == isc_arg_interpreted) && traceFollows) {
-            const long found = lastBlockLine(reinterpret_cast<const char*>(value));
-            line = found >= 0 ? found : line;
-        }
+        line = found >= 0 ? found : line;
         traceFollows = kind == isc_arg_gds && value == isc_stack_trace;
-        i += 2;
-    }
+        return false;
+    });
     return line;
 }
 

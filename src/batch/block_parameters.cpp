@@ -1,5 +1,6 @@
 // Block parameters declared with the types the server described for the markers.
 #include "batch/block_parameters.h"
+#include "status/status_words.h"
 
 #include "query/query_internal.h"
 
@@ -85,9 +86,7 @@ bool loadCharacterSets(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handl
     LookupStatement lookup;
     lookup.output = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(3)));
     if (lookup.output == nullptr) {
-        vector[0] = isc_arg_gds;
-        vector[1] = isc_virmemexh;
-        vector[2] = isc_arg_end;
+        detail::reportCode(vector, isc_virmemexh);
         return true;
     }
     XSQLDA& output = *lookup.output;

@@ -1,5 +1,6 @@
 // Preparing, binding and running one EXECUTE BLOCK of a batch.
 #include "batch/block_statement.h"
+#include "status/status_words.h"
 
 #include "query/query_internal.h"
 
@@ -9,17 +10,6 @@
 namespace fbquery::detail {
 
 using detail::descriptorVersion;
-
-namespace {
-
-void reportOutOfMemory(ISC_STATUS* vector)
-{
-    vector[0] = isc_arg_gds;
-    vector[1] = isc_virmemexh;
-    vector[2] = isc_arg_end;
-}
-
-}  // namespace
 
 void BlockStatement::FreeDescriptor::operator()(XSQLDA* descriptor) const noexcept
 {
@@ -49,7 +39,7 @@ bool BlockStatement::growInput(ISC_STATUS* vector, short entries)
     // Zeroed so that no entry ever holds a stray data pointer.
     std::unique_ptr<XSQLDA, FreeDescriptor> grown(static_cast<XSQLDA*>(std::calloc(1, length)));
     if (grown == nullptr) {
-        reportOutOfMemory(vector);
+        reportCode(vector, isc_virmemexh);
         return true;
     }
     grown->version = SQLDA_VERSION1;

@@ -14,6 +14,7 @@
 #include "query/oversized_text.h"
 #include "query/parameter_binding.h"
 #include "query/query_internal.h"
+#include "status/status_words.h"
 
 #include <algorithm>
 
@@ -51,17 +52,6 @@ constexpr int localRowsPerBlock = 32;
 const char* const savepointSql = "SAVEPOINT FBQUERY_BATCH";
 const char* const releaseSql = "RELEASE SAVEPOINT FBQUERY_BATCH ONLY";
 const char* const undoSql = "ROLLBACK TO SAVEPOINT FBQUERY_BATCH";
-
-bool holdsCode(const ISC_STATUS* vector, ISC_STATUS code)
-{
-    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && vector[i] != isc_arg_end;) {
-        if (vector[i] == isc_arg_gds && vector[i + 1] == code) {
-            return true;
-        }
-        i += vector[i] == isc_arg_cstring ? 3 : 2;
-    }
-    return false;
-}
 
 /// Bytes a marker's value takes in the input message, at most.
 std::size_t messageBytes(const detail::Marker& marker)
@@ -102,12 +92,7 @@ int rowsPerBlock(const BatchStatements& batch, const std::vector<detail::Marker>
 
 bool Query::refuseBatch(const char* why)
 {
-    ISC_STATUS* const vector = status();
-    vector[0] = isc_arg_gds;
-    vector[1] = isc_random;
-    vector[2] = isc_arg_string;
-    vector[3] = reinterpret_cast<ISC_STATUS>(why);
-    vector[4] = isc_arg_end;
+    detail::reportText(status(), why);
     return true;
 }
 
@@ -237,7 +222,7 @@ bool Query::prepareBlocks(std::size_t count)
         if (!prepare(wanted)) {
             continue;
         }
-        if (!holdsCode(vector, isc_too_many_contexts)) {
+        if (!detail::holdsCode(vector, isc_too_many_contexts)) {
             return true;
         }
         // The text took fewer contexts than the statement does: the most rows
@@ -248,7 +233,7 @@ bool Query::prepareBlocks(std::size_t count)
             const int middle = fits + (refused - fits) / 2;
             if (!prepare(middle)) {
                 fits = middle;
-            } else if (holdsCode(vector, isc_too_many_contexts)) {
+            } else if (detail::holdsCode(vector, isc_too_many_contexts)) {
                 refused = middle;
             } else {
                 return true;

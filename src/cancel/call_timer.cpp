@@ -1,4 +1,5 @@
 #include "cancel/call_timer.h"
+#include "status/status_words.h"
 
 namespace fbquery::detail {
 namespace {
@@ -13,18 +14,6 @@ constexpr std::chrono::milliseconds retryAfter{1};
 /// ignore that raise and every later one; 2 ms and more on did not fail
 /// in hundreds of tries.
 constexpr std::chrono::milliseconds startMargin{10};
-
-/// True when the vector carries isc_cancelled.
-bool cancelledBy(const ISC_STATUS* outcome)
-{
-    for (int i = 0; i + 1 < ISC_STATUS_LENGTH && outcome[i] != isc_arg_end;
-         i += outcome[i] == isc_arg_cstring ? 3 : 2) {
-        if (outcome[i] == isc_arg_gds && outcome[i + 1] == isc_cancelled) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -83,7 +72,7 @@ void CallTimer::disarm(const ISC_STATUS* outcome)
         raised_ = false;
         attachment = attachment_;
     }
-    if (raised && !cancelledBy(outcome)) {
+    if (raised && !holdsCode(outcome, isc_cancelled)) {
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
         fb_cancel_operation(scratch, &attachment, fb_cancel_disable);
         fb_cancel_operation(scratch, &attachment, fb_cancel_enable);

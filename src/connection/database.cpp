@@ -1,5 +1,6 @@
 // Attaching and detaching: the database parameter block, with or without the
 // connection character set, and its release.
+#include "status/status_words.h"
 #include <fbquery/database.h>
 
 #include <cstdlib>
@@ -11,14 +12,6 @@ namespace {
 
 constexpr short sweepBlockLength = 7;
 constexpr ISC_LONG sweepInterval = 16384;
-
-/// Leaves a client error code in the status vector without a client call.
-void reportFailure(ISC_STATUS* status, ISC_STATUS code)
-{
-    status[0] = isc_arg_gds;
-    status[1] = code;
-    status[2] = isc_arg_end;
-}
 
 /// The version byte and the sweep-interval item; null when malloc fails.
 char* newSweepBlock()
@@ -64,13 +57,13 @@ bool attach(Database& database, const char* user, const char* password, const ch
     if (!copyBounded(userCopy, user) || !copyBounded(passwordCopy, password)
         || !copyBounded(pathCopy, path)
         || (characterSet != nullptr && !copyBounded(characterSetCopy, characterSet))) {
-        reportFailure(database.statusVector, isc_bad_dpb_content);
+        detail::reportCode(database.statusVector, isc_bad_dpb_content);
         return true;
     }
 
     char* const sweepBlock = newSweepBlock();
     if (sweepBlock == nullptr) {
-        reportFailure(database.statusVector, isc_virmemexh);
+        detail::reportCode(database.statusVector, isc_virmemexh);
         return true;
     }
     char* block = sweepBlock;
@@ -110,7 +103,7 @@ bool Database::connect(const char* user, const char* password, const char* path,
     // An empty name would attach as the three-argument form does, with no
     // character set: a silent NONE connection that the caller did not ask for.
     if (characterSet == nullptr || characterSet[0] == '\0') {
-        reportFailure(statusVector, isc_bad_dpb_content);
+        detail::reportCode(statusVector, isc_bad_dpb_content);
         return true;
     }
     return attach(*this, user, password, path, characterSet);

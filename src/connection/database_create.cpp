@@ -2,7 +2,7 @@
 // dropping the attached one.
 #include <fbquery/database.h>
 
-#include "transactions/transaction_report.h"
+#include "status/status_words.h"
 
 #include <cstring>
 
@@ -57,13 +57,6 @@ private:
     static_assert(maxCharacterSetLength == maxCredentialLength);
 };
 
-void reportFailure(ISC_STATUS* status, ISC_STATUS code)
-{
-    status[0] = isc_arg_gds;
-    status[1] = code;
-    status[2] = isc_arg_end;
-}
-
 /// The block of create(); false when a text is too long or absent.
 bool createBlock(const char* user, const char* password, const CreateOptions& options,
                  CreateBlock& block)
@@ -107,7 +100,7 @@ bool Database::create(const char* user, const char* password, const char* path,
     CreateBlock block;
     if (!createBlock(user, password, options, block) || path == nullptr
         || strnlen(path, maxPathLength + 1) > maxPathLength) {
-        reportFailure(statusVector, isc_bad_dpb_content);
+        detail::reportCode(statusVector, isc_bad_dpb_content);
         return true;
     }
     return isc_create_database(statusVector, 0, path, &dbHandle, block.length(), block.data(), 0)

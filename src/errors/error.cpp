@@ -1,5 +1,5 @@
 // A status vector's report as an exception.
-#include "connection/status_report.h"
+#include "status/status_text.h"
 
 #include <fbquery/database.h>
 #include <fbquery/error.h>

@@ -8,7 +8,7 @@
 //                  |                             | callback itself stops the listener
 #include "events/listener_core.h"
 
-#include "connection/status_report.h"
+#include "status/status_text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -28,6 +28,7 @@
 // transaction nothing is committed until commit().
 #include "cancel/call_timer.h"
 #include "query/query_internal.h"
+#include "status/status_words.h"
 
 #include <fbquery/database.h>
 
@@ -74,13 +75,7 @@ void Query::clientCallStarts()
 
 ISC_STATUS* Query::status() { return statusVector != nullptr ? statusVector : unboundStatus; }
 
-void Query::reportFailure(ISC_STATUS code)
-{
-    ISC_STATUS* const vector = status();
-    vector[0] = isc_arg_gds;
-    vector[1] = code;
-    vector[2] = isc_arg_end;
-}
+void Query::reportFailure(ISC_STATUS code) { detail::reportCode(status(), code); }
 
 void Query::forgetLastResult(LastStep step)
 {
@@ -200,11 +195,7 @@ bool Query::init(ISC_STATUS* vector, Database& database)
 {
     if (stmtHandle != 0 || sqlda != nullptr) {
         ISC_STATUS* const target = vector != nullptr ? vector : status();
-        target[0] = isc_arg_gds;
-        target[1] = isc_random;
-        target[2] = isc_arg_string;
-        target[3] = reinterpret_cast<ISC_STATUS>("the query is already bound");
-        target[4] = isc_arg_end;
+        detail::reportText(target, "the query is already bound");
         return true;
     }
     statusVector = vector;
@@ -382,10 +373,7 @@ bool Query::fetchDeliveredRow()
 {
     // The client refuses a fetch on these statements; report as its fetch
     // does a row and then the end: status word 1 is 0.
-    ISC_STATUS* const vector = status();
-    vector[0] = isc_arg_gds;
-    vector[1] = 0;
-    vector[2] = isc_arg_end;
+    detail::reportCode(status(), 0);
     const bool delivered = rowSource == RowSource::Delivered;
     rowSource = RowSource::Fetched;
     return delivered;

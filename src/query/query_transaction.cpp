@@ -2,8 +2,8 @@
 // options; and the statements that end or start one themselves.
 #include "coding/statement_kind.h"
 #include "query/query_internal.h"
+#include "status/status_words.h"
 #include "transactions/transaction_block.h"
-#include "transactions/transaction_report.h"
 
 namespace fbquery {
 
@@ -76,13 +76,9 @@ bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
     // the options the Query starts every other with; on a bound Query it
     // would replace the shared transaction.
     ISC_STATUS* const vector = status();
-    vector[0] = isc_arg_gds;
-    vector[1] = isc_random;
-    vector[2] = isc_arg_string;
-    vector[3] = reinterpret_cast<ISC_STATUS>(
-        bound ? detail::refusedOnBoundQuery
-              : "SET TRANSACTION is not run by execute(): use setTransactionOptions() and begin()");
-    vector[4] = isc_arg_end;
+    detail::reportText(vector, bound ? detail::refusedOnBoundQuery
+                                     : "SET TRANSACTION is not run by execute(): use "
+                                       "setTransactionOptions() and begin()");
     return true;
 }
 

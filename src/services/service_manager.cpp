@@ -1,7 +1,8 @@
 // ServiceManager: attaching, the server's version, and backup and restore,
 // whose output is read line by line until gbak says it has finished.
-#include "connection/status_report.h"
 #include "services/service_request.h"
+#include "status/status_text.h"
+#include "status/status_words.h"
 
 #include <fbquery/service.h>
 
@@ -15,13 +16,6 @@ using services_internal::ServiceRequest;
 
 /// Room for one line of output and for the version text.
 constexpr unsigned short answerSize = 16384;
-
-void reportFailure(ISC_STATUS* status, ISC_STATUS code)
-{
-    status[0] = isc_arg_gds;
-    status[1] = code;
-    status[2] = isc_arg_end;
-}
 
 /// The text of an answer that starts with `item` and a two-byte length;
 /// false when the answer holds another item.
@@ -83,7 +77,7 @@ bool ServiceManager::connect(const std::string& host, const std::string& user,
     const std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
     if (!services_internal::attachBlock(user, password, block)
         || name.size() > services_internal::maxAttachText) {
-        reportFailure(statusVector, isc_bad_spb_form);
+        detail::reportCode(statusVector, isc_bad_spb_form);
         return true;
     }
     return isc_service_attach(statusVector, static_cast<unsigned short>(name.size()), name.c_str(),
@@ -98,7 +92,7 @@ bool ServiceManager::backup(const std::string& database, const std::string& file
 {
     ServiceRequest request(isc_action_svc_backup);
     if (!request.text(isc_spb_dbname, database) || !request.text(isc_spb_bkp_file, file)) {
-        reportFailure(statusVector, isc_bad_spb_form);
+        detail::reportCode(statusVector, isc_bad_spb_form);
         return true;
     }
     if (progress) {
@@ -112,7 +106,7 @@ bool ServiceManager::restore(const std::string& file, const std::string& databas
 {
     ServiceRequest request(isc_action_svc_restore);
     if (!request.text(isc_spb_bkp_file, file) || !request.text(isc_spb_dbname, database)) {
-        reportFailure(statusVector, isc_bad_spb_form);
+        detail::reportCode(statusVector, isc_bad_spb_form);
         return true;
     }
     request.number(isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);

@@ -3,7 +3,7 @@
 // made it explicit), or the Transaction it is bound to, which only that
 // Transaction's calls end.
 #include "query/query_internal.h"
-#include "transactions/transaction_report.h"
+#include "status/status_words.h"
 
 #include <fbquery/database.h>
 #include <fbquery/transaction.h>

@@ -13,8 +13,8 @@
 #include <fbquery/query.h>
 #include <fbquery/transaction.h>
 
+#include "status/status_words.h"
 #include "transactions/transaction_block.h"
-#include "transactions/transaction_report.h"
 
 #include <algorithm>
 #include <climits>
@@ -88,9 +88,7 @@ bool Transaction::startOn(Database* const* on, std::size_t count, const Transact
     char block[detail::longestTransactionBlock];
     short length = 0;
     if (!detail::transactionBlock(options, block, length)) {
-        vector[0] = isc_arg_gds;
-        vector[1] = isc_bad_tpb_content;
-        vector[2] = isc_arg_end;
+        detail::reportCode(vector, isc_bad_tpb_content);
         return true;
     }
     leaveDatabases();
@@ -103,9 +101,7 @@ bool Transaction::startOn(Database* const* on, std::size_t count, const Transact
             on[i]->transactions.reserve(on[i]->transactions.size() + 1);
         }
     } catch (const std::bad_alloc&) {
-        vector[0] = isc_arg_gds;
-        vector[1] = isc_virmemexh;
-        vector[2] = isc_arg_end;
+        detail::reportCode(vector, isc_virmemexh);
         return true;
     }
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,5 +1,4 @@
-// A status vector as the client library words it; shared by Database and
-// Error. Not installed.
+// A status vector as the client library words it: messages and SQLSTATE.
 #pragma once
 
 #include <ibase.h>

@@ -1,0 +1,51 @@
+// The library's own words in a status vector: the one place that fills one
+// without a client call, and the one walker that reads its codes.
+#pragma once
+
+#include <ibase.h>
+
+namespace fbquery::detail {
+
+/// Why a bound Query does not run COMMIT, ROLLBACK or SET TRANSACTION.
+inline constexpr const char* refusedOnBoundQuery
+    = "COMMIT, ROLLBACK and SET TRANSACTION do not run on a Query bound to a Transaction: the "
+      "Transaction's own calls end it";
+
+/// Fills `vector` with {isc_arg_gds, code, isc_arg_end}, as a client call
+/// failing with `code` alone does (0 reports "no failure").
+void reportCode(ISC_STATUS* vector, ISC_STATUS code);
+
+/// Fills `vector` with {isc_arg_gds, isc_random, isc_arg_string, why,
+/// isc_arg_end}: errorText() gives `why` (a string literal or other text that
+/// outlives the vector's use: the vector keeps its address).
+void reportText(ISC_STATUS* vector, const char* why);
+
+/// Fills `vector` with {isc_arg_gds, code, isc_arg_gds, isc_random,
+/// isc_arg_string, why, isc_arg_end}, or as reportText() when `code` is
+/// isc_random: status word 1 is `code`, errorText() ends with `why`.
+void report(ISC_STATUS* vector, ISC_STATUS code, const char* why);
+
+/// Calls `visit(kind, value, at)` for each argument of the vector up to its
+/// end, `at` the index of the argument's first word; an isc_arg_cstring
+/// argument is visited once with its length as `value`. Stops early when
+/// `visit` returns true, and then returns true.
+template <typename Visit>
+bool visitStatus(const ISC_STATUS* vector, Visit visit)
+{
+    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && vector[i] != isc_arg_end;) {
+        const bool counted = vector[i] == isc_arg_cstring;
+        if (counted && i + 2 >= ISC_STATUS_LENGTH) {
+            return false;
+        }
+        if (visit(vector[i], vector[i + 1], i)) {
+            return true;
+        }
+        i += counted ? 3 : 2;
+    }
+    return false;
+}
+
+/// True when one of the vector's codes (an isc_arg_gds argument) is `code`.
+bool holdsCode(const ISC_STATUS* vector, ISC_STATUS code);
+
+}  // namespace fbquery::detail
