@@ -36,6 +36,9 @@ struct ParameterAccess;
  */
 class Parameter {
 public:
+    /// NULL, as Parameter(nullptr): so that a Parameter can be declared first
+    /// and given its value later, or sized in a std::vector.
+    Parameter() noexcept = default;
     /// NULL.
     Parameter(std::nullptr_t) noexcept {}
     /// NULL.
