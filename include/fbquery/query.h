@@ -468,7 +468,9 @@ public:
      *
      * A name of ASCII letters, digits, '_' and '$' matches regardless of case,
      * as Firebird folds unquoted names to upper case ("amount" finds AMOUNT);
-     * any other name (one that had to be quoted) only exactly.
+     * any other name (one that had to be quoted) only exactly. A label equal
+     * to `name` comes first, then its upper-case form, then another case
+     * ("abc" finds ABC before "Abc").
      */
     int columnIndex(std::string_view name);
 
