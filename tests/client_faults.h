@@ -107,6 +107,10 @@ std::vector<unsigned char> lastTpb();
 /// Address of that block: null when none was given.
 const void* lastTpbAddress();
 
+/// The buffer length of each isc_get_segment since the last reset, in order,
+/// but for the calls an armed failure answered.
+std::vector<unsigned short> segmentReadLengths();
+
 /// How many times isc_free received `block` since the last reset.
 int timesFreed(const void* block);
 
