@@ -29,6 +29,6 @@
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
 #include <fbquery/rows.h>
-#include <fbquery/service.h>
+#include <fbquery/service_manager.h>
 #include <fbquery/transaction.h>
 #include <fbquery/values.h>

@@ -1,6 +1,6 @@
 // Blob text: the blob named by a column's id, read in 80-byte segments behind
 // blobText() and the getters, in the largest segments behind text().
-#include "connection/attachment_kind.h"
+#include "database/attachment_kind.h"
 #include "query/query_internal.h"
 
 #include "platform/system_pages.h"
@@ -148,7 +148,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
         if (reads == SegmentReads::Largest) {
             // In this process the length costs no round trip, and knowing it
             // saves the read that would report the end.
-            const long long known = attachedLocally() ? connection_internal::blobLength(&blob) : -1;
+            const long long known = attachedLocally() ? detail::blobLength(&blob) : -1;
             ended = readSegments<largestSegment>(vector, blob, sink, known);
         } else {
             ended = readSegments<smallSegment>(vector, blob, sink, -1);

@@ -1,10 +1,10 @@
 // ServiceManager: attaching, the server's version, and backup and restore,
 // whose output is read line by line until gbak says it has finished.
-#include "services/service_request.h"
+#include "service/service_request.h"
 #include "status/status_text.h"
 #include "status/status_words.h"
 
-#include <fbquery/service.h>
+#include <fbquery/service_manager.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +12,7 @@
 namespace fbquery {
 namespace {
 
-using services_internal::ServiceRequest;
+using detail::ServiceRequest;
 
 /// Room for one line of output and for the version text.
 constexpr unsigned short answerSize = 16384;
@@ -75,8 +75,8 @@ bool ServiceManager::connect(const std::string& host, const std::string& user,
 {
     std::vector<char> block;
     const std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
-    if (!services_internal::attachBlock(user, password, block)
-        || name.size() > services_internal::maxAttachText) {
+    if (!detail::attachBlock(user, password, block)
+        || name.size() > detail::maxAttachText) {
         detail::reportCode(statusVector, isc_bad_spb_form);
         return true;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fbquery::services_internal {
+namespace fbquery::detail {
 
 /// Longest text the attach block holds: its lengths are one byte.
 inline constexpr std::size_t maxAttachText = 255;
@@ -35,4 +35,4 @@ private:
     std::vector<char> bytes_;
 };
 
-}  // namespace fbquery::services_internal
+}  // namespace fbquery::detail

@@ -1,8 +1,8 @@
-#include "services/service_request.h"
+#include "service/service_request.h"
 
 #include <ibase.h>
 
-namespace fbquery::services_internal {
+namespace fbquery::detail {
 namespace {
 
 void appendLittleEndian(std::vector<char>& bytes, std::uint32_t value, int width)
@@ -47,4 +47,4 @@ void ServiceRequest::number(char item, std::uint32_t value)
     appendLittleEndian(bytes_, value, 4);
 }
 
-}  // namespace fbquery::services_internal
+}  // namespace fbquery::detail
