@@ -584,7 +584,7 @@ private:
     /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
     std::unique_ptr<detail::CallTimer, detail::CallTimerDeleter> callTimer;
 
-    ISC_STATUS* status();
+    ISC_STATUS* statusWords();
     /// Forgets the last statement's result as a new one, run by `step`, begins.
     void forgetLastResult(LastStep step);
     void reportFailure(ISC_STATUS code);

@@ -101,7 +101,7 @@ private:
     /// that a Database going away makes.
     ISC_STATUS ownStatus[ISC_STATUS_LENGTH]{};
 
-    ISC_STATUS* status();
+    ISC_STATUS* statusWords();
     bool startOn(Database* const* on, std::size_t count, const TransactionOptions& options);
     bool end(bool commitIt);
     /// Leaves the Databases of the last start().

@@ -137,7 +137,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
 {
     auto blobId = detail::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if (isc_open_blob(vector, &dbHandle, transactionHandle(), &blob, &blobId) != 0) {
         return BlobRead::Unreadable;
     }

@@ -58,7 +58,7 @@ Transaction::~Transaction()
     }
 }
 
-ISC_STATUS* Transaction::status()
+ISC_STATUS* Transaction::statusWords()
 {
     return databases.empty() ? ownStatus : databases.front()->statusVector;
 }
@@ -119,7 +119,7 @@ bool Transaction::rollback() { return end(false); }
 
 bool Transaction::end(bool commitIt)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if (handle == 0) {
         if (!commitIt) {
             return false;
@@ -135,10 +135,10 @@ bool Transaction::end(bool commitIt)
 bool Transaction::commitRetaining()
 {
     if (handle == 0) {
-        report(status(), isc_random, "the transaction is not active");
+        report(statusWords(), isc_random, "the transaction is not active");
         return true;
     }
-    return isc_commit_retaining(status(), &handle) != 0;
+    return isc_commit_retaining(statusWords(), &handle) != 0;
 }
 
 void Transaction::leaveDatabases()
