@@ -30,5 +30,6 @@
 #include <fbquery/query.h>
 #include <fbquery/rows.h>
 #include <fbquery/service_manager.h>
+#include <fbquery/status_view.h>
 #include <fbquery/transaction.h>
 #include <fbquery/values.h>

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/status_view.h>
+
 #include <ibase.h>
 
 #include <functional>
@@ -89,6 +91,9 @@ public:
 
     /// The client's messages for statusVector, one per line; empty when word 1 is 0.
     std::string errorText() const;
+
+    /// A view of statusVector: the outcome of the most recent client call.
+    StatusView status() const { return StatusView(statusVector); }
 };
 
 }  // namespace fbquery

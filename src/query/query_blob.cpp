@@ -5,6 +5,8 @@
 
 #include "platform/system_pages.h"
 
+#include <fbquery/error.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -176,8 +178,8 @@ std::string Query::wholeBlob(int index, XSQLVAR* column)
 {
     std::string bytes;
     if (readBlob(column, bytes, BlobBytes::All, SegmentReads::Largest) != BlobRead::Whole) {
-        throw std::runtime_error("the blob of column " + std::to_string(index)
-                                 + " could not be read to its end; the status vector says why");
+        throw Error(status(), "the blob of column " + std::to_string(index)
+                                  + " could not be read to its end");
     }
     return bytes;
 }

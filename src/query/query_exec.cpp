@@ -214,7 +214,8 @@ bool Query::askDeliversRowAtExecute(bool& deliversRow)
 {
     static const char items[] = {isc_info_sql_stmt_type};
     char answer[16] = {};
-    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer)
+        != 0) {
         return false;
     }
     deliversRow = detail::statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;

@@ -168,7 +168,8 @@ long long Query::affectedRows()
     static const char items[] = {isc_info_sql_stmt_type, isc_info_sql_records};
     // The type (7 bytes), the four counts (3 + 4 * 7) and the ends.
     char answer[64] = {};
-    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer)
+        != 0) {
         return 0;
     }
     return detail::changedRows(answer, sizeof answer);

@@ -90,7 +90,8 @@ bool Query::typeTransactionStatement(bool candidate)
     }
     static const char items[] = {isc_info_sql_stmt_type};
     char answer[16] = {};
-    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer)
+        != 0) {
         return true;
     }
     const std::uint32_t type = detail::statementType(answer, sizeof answer);

@@ -75,8 +75,7 @@ bool ServiceManager::connect(const std::string& host, const std::string& user,
 {
     std::vector<char> block;
     const std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
-    if (!detail::attachBlock(user, password, block)
-        || name.size() > detail::maxAttachText) {
+    if (!detail::attachBlock(user, password, block) || name.size() > detail::maxAttachText) {
         detail::reportCode(statusVector, isc_bad_spb_form);
         return true;
     }
