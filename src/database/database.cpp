@@ -1,93 +1,72 @@
 // Attaching and detaching: the database parameter block, with or without the
 // connection character set, and its release.
+#include "parameter_block/block_builder.h"
 #include "status/status_words.h"
 #include <fbquery/database.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace fbquery {
 
 namespace {
 
-constexpr short sweepBlockLength = 7;
+using detail::BlockKind;
+
 constexpr ISC_LONG sweepInterval = 16384;
 
-/// The version byte and the sweep-interval item; null when malloc fails.
-char* newSweepBlock()
-{
-    auto* block = static_cast<char*>(std::malloc(sweepBlockLength));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    block[0] = isc_dpb_version1;
-    block[1] = isc_dpb_sweep_interval;
-    block[2] = 4;
-    const ISC_LONG host = sweepInterval;
-    char hostBytes[sizeof host];
-    std::memcpy(hostBytes, &host, sizeof host);
-    const ISC_LONG portable = isc_vax_integer(hostBytes, sizeof host);
-    std::memcpy(block + 3, &portable, 4);
-    return block;
-}
+/// The attach block at its longest: the version, the sweep interval, the user
+/// name, the password and the character set.
+constexpr std::size_t longestAttachBlock
+    = detail::blockHeaderSize(BlockKind::Database) + detail::numberItemSize(BlockKind::Database)
+      + 2 * detail::textItemSize(BlockKind::Database, maxCredentialLength)
+      + detail::textItemSize(BlockKind::Database, maxCharacterSetLength);
 
-/// Copies text into a buffer of Size bytes; false when it is absent or does not fit.
-template <std::size_t Size>
-bool copyBounded(char (&buffer)[Size], const char* text)
+/// Frees what malloc took.
+struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+
+/// True when text is there and at most `longest` characters long.
+bool fits(const char* text, std::size_t longest)
 {
-    if (text == nullptr) {
-        return false;
-    }
-    const std::size_t length = strnlen(text, Size);
-    if (length >= Size) {
-        return false;
-    }
-    std::memcpy(buffer, text, length + 1);
-    return true;
+    return text != nullptr && strnlen(text, longest + 1) <= longest;
 }
 
 /// connect()'s attach; characterSet null for the block without isc_dpb_lc_ctype.
 bool attach(Database& database, const char* user, const char* password, const char* path,
             const char* characterSet)
 {
-    char userCopy[maxCredentialLength + 1];
-    char passwordCopy[maxCredentialLength + 1];
-    char pathCopy[maxPathLength + 1];
-    char characterSetCopy[maxCharacterSetLength + 1];
-    if (!copyBounded(userCopy, user) || !copyBounded(passwordCopy, password)
-        || !copyBounded(pathCopy, path)
-        || (characterSet != nullptr && !copyBounded(characterSetCopy, characterSet))) {
+    if (!fits(user, maxCredentialLength) || !fits(password, maxCredentialLength)
+        || !fits(path, maxPathLength)
+        || (characterSet != nullptr && !fits(characterSet, maxCharacterSetLength))) {
         detail::reportCode(database.statusVector, isc_bad_dpb_content);
         return true;
     }
 
-    char* const sweepBlock = newSweepBlock();
-    if (sweepBlock == nullptr) {
+    // On the heap as it always was: a block that cannot be taken attaches
+    // nothing and reports isc_virmemexh.
+    const std::unique_ptr<char, FreeBytes> storage(
+        static_cast<char*>(std::malloc(longestAttachBlock)));
+    if (storage == nullptr) {
         detail::reportCode(database.statusVector, isc_virmemexh);
         return true;
     }
-    char* block = sweepBlock;
-    short blockLength = sweepBlockLength;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (characterSet == nullptr) {
-        isc_expand_dpb(&block, &blockLength, isc_dpb_user_name, userCopy, isc_dpb_password,
-                       passwordCopy, 0);
-    } else {
-        isc_expand_dpb(&block, &blockLength, isc_dpb_user_name, userCopy, isc_dpb_password,
-                       passwordCopy, isc_dpb_lc_ctype, characterSetCopy, 0);
+    detail::BlockBuilder block(BlockKind::Database, storage.get(), longestAttachBlock);
+    block.number(isc_dpb_sweep_interval, sweepInterval);
+    block.text(isc_dpb_user_name, user);
+    block.text(isc_dpb_password, password);
+    if (characterSet != nullptr) {
+        block.text(isc_dpb_lc_ctype, characterSet);
     }
-#pragma GCC diagnostic pop
-
-    const ISC_STATUS result = isc_attach_database(database.statusVector, 0, pathCopy,
-                                                  &database.dbHandle, blockLength, block);
-
-    // The expander may have replaced our block with one of the client library's own.
-    if (block != sweepBlock) {
-        isc_free(block);
+    if (block.refused()) {
+        detail::reportCode(database.statusVector, block.refusal());
+        return true;
     }
-    std::free(sweepBlock);
-    return result != 0;
+    return isc_attach_database(database.statusVector, 0, path, &database.dbHandle,
+                               static_cast<short>(block.length()), storage.get())
+           != 0;
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ StatusView::StatusView() noexcept : words_(noFailure) {}
 
 StatusView::StatusView(const ISC_STATUS* vector) noexcept
     : words_(vector != nullptr ? vector : noFailure)
-{
-}
+{}
 
 std::string StatusView::sqlState() const
 {
