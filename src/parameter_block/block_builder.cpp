@@ -17,8 +17,7 @@ constexpr std::size_t longestValue(int width) { return width == 1 ? 0xFF : 0xFFF
 
 BlockBuilder::BlockBuilder(BlockKind kind, char* storage, std::size_t capacity)
     : BlockBuilder(kind, reinterpret_cast<unsigned char*>(storage), capacity)
-{
-}
+{}
 
 BlockBuilder::BlockBuilder(BlockKind kind, unsigned char* storage, std::size_t capacity)
     : kind_(kind), storage_(storage), capacity_(capacity)
