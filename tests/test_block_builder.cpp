@@ -47,8 +47,8 @@ Built build(BlockKind kind, std::size_t capacity, const std::function<void(Block
     built.refused = builder.refused();
     built.refusal = builder.refusal();
     if (built.refused) {
-        built.laterCallsRefused = !builder.tag(1) && !builder.text(2, "x")
-                                  && !builder.number(3, 4) && !builder.countedName("y", 5)
+        built.laterCallsRefused = !builder.tag(1) && !builder.text(2, "x") && !builder.number(3, 4)
+                                  && !builder.countedName("y", 5)
                                   && builder.length() == built.length;
     }
     return built;

@@ -162,8 +162,8 @@ void transactionStartedOnNothingFails(StatusViews&)
     Transaction transaction;
     ASSERT_TRUE(transaction.start({}));
     const char* const why = "a transaction takes one Database or more, none of them null";
-    const ISC_STATUS words[] = {isc_arg_gds, isc_random, isc_arg_string,
-                                reinterpret_cast<ISC_STATUS>(why), isc_arg_end};
+    const ISC_STATUS words[]
+        = {isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<ISC_STATUS>(why), isc_arg_end};
     expectAgrees(transaction.status(), {isc_random, why, sqlStateOf(words), nullptr});
 }
 
@@ -183,8 +183,8 @@ void eventListenerFails(StatusViews&)
     EventListener listener;
     ASSERT_TRUE(listener.listen(detached, {"SOME_EVENT"}));
     const StatusView view = listener.status();
-    expectAgrees(view, {listener.errorCode(), listener.errorText(), sqlStateOf(view.words()),
-                        nullptr});
+    expectAgrees(view,
+                 {listener.errorCode(), listener.errorText(), sqlStateOf(view.words()), nullptr});
 }
 
 void serviceManagerFails(StatusViews& test)

@@ -43,8 +43,8 @@ int main(int argc, char** argv)
         try {
             fbquery::check(transaction.commit(), transaction.status());
         } catch (const fbquery::Error& error) {
-            std::printf("transaction: code %ld, SQLSTATE %s\n%s\n",
-                        static_cast<long>(error.code()), error.sqlState().c_str(), error.what());
+            std::printf("transaction: code %ld, SQLSTATE %s\n%s\n", static_cast<long>(error.code()),
+                        error.sqlState().c_str(), error.what());
         }
         // [check]
     }
