@@ -211,6 +211,29 @@ const FailureCase failureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Classes, StatusViewOfEachClass, ::testing::ValuesIn(failureCases),
                          RowName{});
 
+TEST_F(StatusViews, ATransactionKeepsItsLastReportWhenItsDatabaseGoes)
+{
+    Transaction transaction;
+    OwnReport before{};
+    {
+        Database db{};
+        ASSERT_FALSE(db.connect(user().c_str(), password().c_str(), path().c_str()))
+            << db.errorText();
+        // The server refuses a lock timeout out of its range at the start.
+        TransactionOptions options;
+        options.lockTimeoutSeconds = 40000;
+        ASSERT_TRUE(transaction.start(db, options));
+        EXPECT_EQ(transaction.status().words(), db.statusVector);
+        before = ownReport(db);
+        EXPECT_EQ(before.code, isc_bad_tpb_content);
+        db.disconnect();
+        EXPECT_FALSE(db.status().failed()) << db.errorText();
+    }
+    // The Database is gone: the report stays readable, as it was.
+    before.words = nullptr;
+    expectAgrees(transaction.status(), before);
+}
+
 // ---------------------------------------------------------------------------
 // A blob that cannot be read to its end
 

@@ -86,12 +86,12 @@ public:
     /// away of one of its Databases that ends it.
     bool active() const { return handle != 0; }
 
-    /// A view of the status vector its last report went into: the first
-    /// Database's for calls made while that Database is there (what a later
-    /// call on it writes shows here too), else a vector of the Transaction's
-    /// own, which keeps a copy of a report whose Database went away or that
-    /// start() made into a Database it does not run on. No failure before
-    /// any report.
+    /// A view of the status vector its last report went into: that of a
+    /// Database it runs on (the first one's, for its calls), while that
+    /// Database is there, so a later call on it shows here too; else a vector
+    /// of the Transaction's own, which keeps a copy of a report whose Database
+    /// went away or that start() made into a Database it does not run on. No
+    /// failure before any report.
     StatusView status() const { return StatusView(lastReport_); }
 
 private:
@@ -107,7 +107,7 @@ private:
     /// The first Query bound to this Transaction (they link to each other).
     Query* firstQuery{};
     /// Reported into when no Database is: by the destructor, and by a rollback
-    /// that a Database going away makes.
+    /// that a Database going away makes; holds the copies keepReport() makes.
     ISC_STATUS ownStatus[ISC_STATUS_LENGTH]{};
     /// What status() views: the vector of the last report.
     const ISC_STATUS* lastReport_ = ownStatus;
