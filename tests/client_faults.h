@@ -28,7 +28,7 @@
 namespace fbtest {
 
 /// The interposed calls: one per entry of support/client_calls.def with a
-/// counter of its own (calloc counts as Malloc; isc_expand_dpb is not wrapped).
+/// counter of its own (calloc counts as Malloc).
 enum class ClientCall : int {
 #define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...)                                      \
     FBQUERY_IF_COUNTED(wrapper, enumerator, )

@@ -11,7 +11,7 @@
 
 #include <fbquery/database.h>
 #include <fbquery/query.h>
-#include <fbquery/service.h>
+#include <fbquery/service_manager.h>
 
 #include <gtest/gtest.h>
 

@@ -41,6 +41,7 @@
 #include <fbquery/parameter.h>
 #include <fbquery/query.h>
 #include <fbquery/rows.h>
-#include <fbquery/service.h>
+#include <fbquery/service_manager.h>
+#include <fbquery/status_view.h>
 #include <fbquery/transaction.h>
 #include <fbquery/values.h>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "events/event_block.h"
+#include "status/kept_status.h"
 
 #include <fbquery/events.h>
 
@@ -64,6 +65,9 @@ public:
     bool hasCallback() const;
     ISC_STATUS errorCode() const;
     std::string errorText() const;
+    /// The words of the last failure, strings included; changed only when a
+    /// failure is recorded.
+    const ISC_STATUS* failureWords() const { return failure_.words(); }
     /// Records a failure reported by a client call, which ends the listening.
     void fail(const ISC_STATUS* status);
     /// Records a failure of the listener's own, without a client call.
@@ -93,6 +97,7 @@ private:
     bool callbacks_{};
     ISC_STATUS errorCode_{};
     std::string errorText_;
+    KeptStatus failure_;
     /// Called and, when the thread ends, released on the callback thread only.
     EventListener::Callback onPosts_;
     std::thread callbackThread_;

@@ -1,9 +1,11 @@
 // Blob text: the blob named by a column's id, read in 80-byte segments behind
 // blobText() and the getters, in the largest segments behind text().
-#include "connection/attachment_kind.h"
+#include "database/attachment_kind.h"
 #include "query/query_internal.h"
 
 #include "platform/system_pages.h"
+
+#include <fbquery/error.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -146,7 +148,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
 {
     auto blobId = detail::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if (isc_open_blob(vector, &dbHandle, transactionHandle(), &blob, &blobId) != 0) {
         return BlobRead::Unreadable;
     }
@@ -158,7 +160,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
             // In this process the length costs no round trip, and knowing it
             // saves the read that would report the end. Over TCP a short blob
             // ends within the first read, a long one goes on in the largest.
-            const long long known = attachedLocally() ? connection_internal::blobLength(&blob) : -1;
+            const long long known = attachedLocally() ? detail::blobLength(&blob) : -1;
             ended = readSegments<largestSegment>(vector, blob, sink, known,
                                                  known >= 0 ? largestSegment : firstUnknownRead);
         } else {
@@ -187,8 +189,8 @@ std::string Query::wholeBlob(int index, XSQLVAR* column)
 {
     std::string bytes;
     if (readBlob(column, bytes, BlobBytes::All, SegmentReads::Largest) != BlobRead::Whole) {
-        throw std::runtime_error("the blob of column " + std::to_string(index)
-                                 + " could not be read to its end; the status vector says why");
+        throw Error(status(), "the blob of column " + std::to_string(index)
+                                  + " could not be read to its end");
     }
     return bytes;
 }
