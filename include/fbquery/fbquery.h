@@ -15,6 +15,8 @@
  * - fbquery::Query runs one SQL statement at a time on a Database, with
  *   fbquery::Parameter values for its `?` markers and fbquery::TransactionOptions
  *   for the transactions it starts, and reads the rows.
+ * - fbquery::Pool lends attachments to one database to many threads as
+ *   fbquery::Lease objects, keeping each attachment's prepared statements.
  *
  * The topic pages (errors, connecting, transactions, parameters, reading,
  * lifetimes and threads, Firebird's limits) are in the repository's docs/
@@ -27,6 +29,7 @@
 #include <fbquery/error.h>
 #include <fbquery/events.h>
 #include <fbquery/parameter.h>
+#include <fbquery/pool.h>
 #include <fbquery/query.h>
 #include <fbquery/rows.h>
 #include <fbquery/service.h>

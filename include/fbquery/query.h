@@ -28,6 +28,10 @@ namespace query_internal {
 struct ParameterSlot;
 }
 
+namespace detail {
+struct PoolAccess;
+}
+
 namespace batch_internal {
 struct BatchStatements;
 /// Drops the statements of a Query's batches; defined beside them.
@@ -493,6 +497,8 @@ public:
 private:
     friend class BlobReader;
     friend class Rows;
+    /// A Pool tells a transaction begin() started from a select's automatic one.
+    friend struct detail::PoolAccess;
 
     /// Where fetch() takes the next row from.
     enum class RowSource : unsigned char {
