@@ -140,18 +140,44 @@ TEST_P(PoolLeftOpen, IsRolledBackAndSaidSo)
 const LeftOpen leftOpen[] = {{"BeginOnKeptQuery", false}, {"TransactionObject", true}};
 INSTANTIATE_TEST_SUITE_P(Cases, PoolLeftOpen, ::testing::ValuesIn(leftOpen), RowName{});
 
-TEST_F(PoolTest, SelectsTransactionEndsWithTheLeaseSoTheNextSeesNewWork)
+struct SelectOptions {
+    const char* name;
+    TransactionOptions options;
+    int startsPerLease;  // transactions started by each later lease's select
+};
+
+void PrintTo(const SelectOptions& c, std::ostream* out) { *out << c.name; }
+
+class PoolSelect : public PoolTest, public ::testing::WithParamInterface<SelectOptions> {};
+
+// A snapshot select's transaction ends with the lease; a read-only read
+// committed one stays open for the next, which still sees every commit.
+TEST_P(PoolSelect, NextLeaseSeesWorkCommittedInBetween)
 {
     Pool pool(options(1));
-    {
+    for (int round = 0; round < 3; ++round) {
+        const std::string value = "changed " + std::to_string(round);
+        ASSERT_TRUE(exec("UPDATE K SET V = '" + value + "' WHERE ID = 7"));
+        const int startsBefore = faults::calls(ClientCall::StartTransaction);
         Lease lease = pool.acquire();
-        EXPECT_EQ(readKey(lease, 7), "v7");
+        lease.query(selectByKey).setTransactionOptions(GetParam().options);
+        EXPECT_EQ(readKey(lease, 7), value);
+        if (round > 0) {
+            EXPECT_EQ(faults::calls(ClientCall::StartTransaction) - startsBefore,
+                      GetParam().startsPerLease);
+        }
         EXPECT_EQ(lease.release(), LeaseEnd::Returned);
     }
-    ASSERT_TRUE(exec("UPDATE K SET V = 'changed' WHERE ID = 7"));
-    Lease lease = pool.acquire();
-    EXPECT_EQ(readKey(lease, 7), "changed");
+    EXPECT_EQ(pool.counters().rolledBack, 0);
 }
+
+const SelectOptions selectOptions[] = {
+    {"Snapshot", {}, 1},
+    {"ReadOnlySnapshot", {TransactionOptions::Isolation::Snapshot, true, -1}, 1},
+    {"ReadWriteReadCommitted", {TransactionOptions::Isolation::ReadCommitted, false, -1}, 1},
+    {"ReadOnlyReadCommitted", {TransactionOptions::Isolation::ReadCommitted, true, -1}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Options, PoolSelect, ::testing::ValuesIn(selectOptions), RowName{});
 
 TEST_F(PoolTest, WaitBoundWhenAllAreOut)
 {

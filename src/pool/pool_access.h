@@ -14,6 +14,15 @@ struct PoolAccess {
     /// True when begin() made the Query's open transaction explicit.
     static bool explicitTransaction(const Query& query) { return query.explicitTransaction; }
 
+    /// True when the Query starts read-only read-committed transactions: one
+    /// left open by a select sees every later commit and holds no garbage back.
+    static bool startsReadOnlyReadCommitted(const Query& query)
+    {
+        const TransactionOptions& options = query.transactionOptions;
+        return options.readOnly
+               && options.isolation == TransactionOptions::Isolation::ReadCommitted;
+    }
+
     /// Rolls back every Transaction active on `database` and unlinks them all,
     /// as a disconnect does; true when one was active.
     static bool endTransactions(Database& database)

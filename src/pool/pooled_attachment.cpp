@@ -70,7 +70,12 @@ TransactionsEnded endTransactions(PooledAttachment& attachment)
         if (query->trHandle == 0) {
             continue;
         }
-        ended.userTransaction = ended.userTransaction || PoolAccess::explicitTransaction(*query);
+        const bool explicitOne = PoolAccess::explicitTransaction(*query);
+        // Kept for the next lease: no start and end per request.
+        if (!explicitOne && PoolAccess::startsReadOnlyReadCommitted(*query)) {
+            continue;
+        }
+        ended.userTransaction = ended.userTransaction || explicitOne;
         ended.failed = query->rollback() || ended.failed;
     }
     ended.userTransaction = PoolAccess::endTransactions(attachment.database) || ended.userTransaction;

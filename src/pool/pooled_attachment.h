@@ -39,7 +39,8 @@ struct TransactionsEnded {
 };
 
 /// Rolls back what the lease left open: the transactions of the kept Queries
-/// it used (a select's automatic one too) and the Transactions on the Database.
+/// it used (a select's automatic one too, unless read-only read-committed)
+/// and the Transactions on the Database.
 TransactionsEnded endTransactions(PooledAttachment& attachment);
 
 }  // namespace fbquery::detail
