@@ -108,7 +108,10 @@ struct Keys {
     int next;
 };
 
-bool valueIs(Query& q, int key) { return q.fetch() && q.getVarchar(0) == "v" + std::to_string(key); }
+bool valueIs(Query& q, int key)
+{
+    return q.fetch() && q.getVarchar(0) == "v" + std::to_string(key);
+}
 
 void finish(benchmark::State& state, long long requests, bool ok)
 {
@@ -167,8 +170,8 @@ void keptStatement(benchmark::State& state, bool readOnlyReadCommitted)
     bool ok = true;
     for (auto _ : state) {
         const int key = keys.take();
-        Lease lease = (readOnlyReadCommitted ? setup().readCommittedPool : setup().keptPool)
-                          ->acquire();
+        Lease lease
+            = (readOnlyReadCommitted ? setup().readCommittedPool : setup().keptPool)->acquire();
         Query& q = lease.query(selectByKey);
         if (readOnlyReadCommitted) {
             q.setTransactionOptions(readCommitted);

@@ -4,8 +4,8 @@
 #include "row_names.h"
 
 #include <atomic>
-#include <ostream>
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -189,8 +189,9 @@ TEST_F(PoolTest, WaitBoundWhenAllAreOut)
         ADD_FAILURE() << "a third lease from two attachments";
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), isc_random);
-        EXPECT_NE(std::string(error.what()).find("no attachment of the pool came free within 50 ms"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(error.what()).find("no attachment of the pool came free within 50 ms"),
+            std::string::npos)
             << error.what();
     }
     PoolCounters counts = pool.counters();

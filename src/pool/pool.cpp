@@ -23,13 +23,11 @@ PoolCounters Pool::counters() const { return core_->counters(); }
 
 Lease::Lease(std::shared_ptr<detail::PoolCore> core, detail::PooledAttachment* attachment)
     : core_(std::move(core)), attachment_(attachment)
-{
-}
+{}
 
 Lease::Lease(Lease&& other) noexcept
     : core_(std::move(other.core_)), attachment_(std::exchange(other.attachment_, nullptr))
-{
-}
+{}
 
 Lease& Lease::operator=(Lease&& other) noexcept
 {

@@ -78,7 +78,8 @@ TransactionsEnded endTransactions(PooledAttachment& attachment)
         ended.userTransaction = ended.userTransaction || explicitOne;
         ended.failed = query->rollback() || ended.failed;
     }
-    ended.userTransaction = PoolAccess::endTransactions(attachment.database) || ended.userTransaction;
+    ended.userTransaction
+        = PoolAccess::endTransactions(attachment.database) || ended.userTransaction;
     return ended;
 }
 
