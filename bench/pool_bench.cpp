@@ -143,7 +143,11 @@ void attachPerRequest(benchmark::State& state)
     finish(state, requests, ok);
 }
 
-void newQueryPerRequest(benchmark::State& state)
+/// Read-only read committed: a kept statement's transaction stays open
+/// from lease to lease; a new Query's still starts and ends per request.
+const TransactionOptions readCommitted{TransactionOptions::Isolation::ReadCommitted, true, -1};
+
+void newQueryPerRequest(benchmark::State& state, bool readOnlyReadCommitted)
 {
     Keys keys(static_cast<int>(state.thread_index()));
     long long requests = 0;
@@ -152,16 +156,15 @@ void newQueryPerRequest(benchmark::State& state)
         const int key = keys.take();
         Lease lease = setup().newQueryPool->acquire();
         Query q{};
+        if (readOnlyReadCommitted) {
+            q.setTransactionOptions(readCommitted);
+        }
         ok = ok && !q.init(lease.database().statusVector, lease.database())
              && !q.execute(selectByKey, {key}) && valueIs(q, key);
         ++requests;
     }
     finish(state, requests, ok);
 }
-
-/// Read-only read committed: the kept statement's transaction stays open
-/// from lease to lease.
-const TransactionOptions readCommitted{TransactionOptions::Isolation::ReadCommitted, true, -1};
 
 void keptStatement(benchmark::State& state, bool readOnlyReadCommitted)
 {
@@ -249,7 +252,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("pool/attach_per_request", attachPerRequest)
         ->Threads(threads)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("pool/new_query_per_request", newQueryPerRequest)
+    benchmark::RegisterBenchmark("pool/new_query_per_request", newQueryPerRequest, false)
+        ->Threads(threads)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("pool/new_query_per_request_read_committed", newQueryPerRequest,
+                                 true)
         ->Threads(threads)
         ->UseRealTime();
     benchmark::RegisterBenchmark("pool/kept_statement", keptStatement, false)
@@ -278,6 +285,8 @@ int main(int argc, char** argv)
     printRatio(reporter, "pool/kept_statement", "pool/new_query_per_request");
     printRatio(reporter, "pool/kept_statement_read_committed", "pool/attach_per_request");
     printRatio(reporter, "pool/kept_statement_read_committed", "pool/new_query_per_request");
+    printRatio(reporter, "pool/kept_statement_read_committed",
+               "pool/new_query_per_request_read_committed");
     if (!support::dropDatabase(s.db, error)) {
         std::fprintf(stderr, "fbquery-pool-bench: %s\n", error.c_str());
     }

@@ -93,7 +93,8 @@ enum class LeaseEnd {
  * Queries that end before the Lease does. Movable, not copyable. Its end
  * (release() or the destructor) rolls back a transaction left open and gives
  * the attachment back, or closes it when its last call failed with a
- * connection error. A Lease may outlive its Pool: its attachment is then
+ * connection error. It never commits a transaction begin() or a Transaction
+ * started. A Lease may outlive its Pool: its attachment is then
  * closed when it ends.
  */
 class Lease {
@@ -120,8 +121,9 @@ public:
      *        execute on this attachment, reused by later leases for the same text.
      *
      * Run it as any Query, with the same text: `q.execute(sql, {key})`. It is
-     * valid until the Lease ends; a transaction it leaves open (a select's,
-     * or one begin() started) is rolled back then.
+     * valid until the Lease ends, which rolls back a transaction begin()
+     * started on it and ends a select's automatic one as the Query would, by
+     * a commit (a read-only read committed one stays open for the next lease).
      * @throws std::logic_error when the Lease holds nothing; fbquery::Error
      *         when the statement cannot be allocated.
      */

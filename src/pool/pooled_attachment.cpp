@@ -76,7 +76,9 @@ TransactionsEnded endTransactions(PooledAttachment& attachment)
             continue;
         }
         ended.userTransaction = ended.userTransaction || explicitOne;
-        ended.failed = query->rollback() || ended.failed;
+        // An automatic one is ended as the Query ends it: committed, holding
+        // only what the select did.
+        ended.failed = (explicitOne ? query->rollback() : query->commit()) || ended.failed;
     }
     ended.userTransaction
         = PoolAccess::endTransactions(attachment.database) || ended.userTransaction;

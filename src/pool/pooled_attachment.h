@@ -38,9 +38,10 @@ struct TransactionsEnded {
     bool failed = false;
 };
 
-/// Rolls back what the lease left open: the transactions of the kept Queries
-/// it used (a select's automatic one too, unless read-only read-committed)
-/// and the Transactions on the Database.
+/// Ends what the lease left open: rolls back the transactions begin() started
+/// on the kept Queries it used and the Transactions on the Database; commits
+/// a select's automatic one, as its Query would, unless read-only read
+/// committed (that one stays open for the next lease).
 TransactionsEnded endTransactions(PooledAttachment& attachment);
 
 }  // namespace fbquery::detail
