@@ -68,10 +68,20 @@ bool makeDatabase(std::string& error)
         return false;
     }
     s.path = "127.0.0.1:" + (s.folder / "pool.fdb").string();
+    // FBQUERY_POOL_BENCH_FORCED_WRITES=0: each commit then waits for no disk.
+    CreateOptions create;
+    create.pageSize = 8192;
+    create.forcedWrites = support::environmentOr("FBQUERY_POOL_BENCH_FORCED_WRITES", "1") != "0";
+    std::printf("forced writes: %s\n", create.forcedWrites ? "on" : "off");
+    Database db{};
+    if (db.create(s.user.c_str(), s.password.c_str(), s.path.c_str(), create)) {
+        error = "create: " + db.errorText();
+        return false;
+    }
+    db.disconnect();
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    return support::createDatabase(s.path, s.user, s.password, 8192, error)
-           && (support::attachDatabase(s.path, s.user, s.password, s.db, status)
-               || (error = "attach failed", false))
+    return (support::attachDatabase(s.path, s.user, s.password, s.db, status)
+            || (error = "attach failed", false))
            && support::runStatement(
                s.db, "create table K (ID integer not null primary key, V varchar(20))", error)
            && support::runStatement(s.db,

@@ -117,19 +117,25 @@ Lease PoolCore::acquire(std::chrono::milliseconds wait)
 
 std::unique_ptr<PooledAttachment> PoolCore::attachNew(bool forLease)
 {
-    auto attachment = std::make_unique<PooledAttachment>();
+    const auto giveUpSlot = [this, forLease](bool attachFailed) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        counts_.attachFailures += attachFailed ? 1 : 0;
+        leased_ -= forLease ? 1 : 0;
+        freeSlot();
+    };
+    std::unique_ptr<PooledAttachment> attachment;
+    try {
+        attachment = std::make_unique<PooledAttachment>();
+    } catch (...) {
+        giveUpSlot(false);
+        throw;
+    }
     if (!attach(*attachment, options_)) {
         return attachment;
     }
-    const Error failure(attachment->database.statusVector);
-    attachment.reset();
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++counts_.attachFailures;
-        leased_ -= forLease ? 1 : 0;
-        freeSlot();
-    }
-    throw failure;
+    giveUpSlot(true);
+    // The report is taken before the failed attachment goes.
+    throw Error(attachment->database.statusVector);
 }
 
 void PoolCore::freeSlot()
