@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,15 @@ TEST_F(PoolRelayTest, RecoversFromTheServerGoingAwayUnderLoad)
     std::atomic<long long> good{0};
     std::atomic<long long> failed{0};
     std::atomic<int> wrong{0};
+    std::mutex firstWrongMutex;
+    std::string firstWrong;
+    auto noteWrong = [&](const std::string& what) {
+        ++wrong;
+        const std::lock_guard<std::mutex> lock(firstWrongMutex);
+        if (firstWrong.empty()) {
+            firstWrong = what;
+        }
+    };
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
@@ -112,14 +122,15 @@ TEST_F(PoolRelayTest, RecoversFromTheServerGoingAwayUnderLoad)
                     } else if (isNetworkError(lease.database().statusVector[1])) {
                         ++failed;
                     } else {
-                        ++wrong;
+                        noteWrong(value);
                     }
                 } catch (const Error& error) {
-                    // Attaching while the server is away.
-                    if (isNetworkError(error.code())) {
+                    // Attaching while the server is away, or as the relay goes
+                    // down in the middle of the attach's handshake.
+                    if (isNetworkError(error.code()) || error.code() == isc_connect_reject) {
                         ++failed;
                     } else {
-                        ++wrong;
+                        noteWrong(error.what());
                     }
                     std::this_thread::sleep_for(1ms);
                 }
@@ -142,7 +153,7 @@ TEST_F(PoolRelayTest, RecoversFromTheServerGoingAwayUnderLoad)
     for (std::thread& worker : workers) {
         worker.join();
     }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrong, 0) << "the first: " << firstWrong;
     EXPECT_GT(pool.counters().replaced, 0);
 
     // Afterwards every lease works: nothing broken is left in the pool.
