@@ -16,6 +16,10 @@ namespace fbquery {
 
 class Transaction;
 
+namespace detail {
+struct PoolAccess;
+}
+
 /// Longest user name and password that connect() accepts, in characters.
 inline constexpr int maxCredentialLength = 31;
 /// Longest database path or connection string that connect() accepts, in characters.
@@ -169,6 +173,8 @@ public:
 
 private:
     friend class Transaction;
+    /// A Pool rolls back the Transactions a Lease left active on it.
+    friend struct detail::PoolAccess;
 
     /// The Transactions whose last start() included this Database: each is
     /// rolled back, while active, before this Database goes away.

@@ -26,6 +26,8 @@
  * - fbquery::BlobReader and fbquery::BlobSource stream blobs in bounded memory.
  * - fbquery::EventListener waits for posted events; fbquery::ServiceManager
  *   backs up and restores databases.
+ * - fbquery::Pool lends attachments to one database to many threads as
+ *   fbquery::Lease objects, keeping each attachment's prepared statements.
  *
  * The topic pages (errors, connecting, transactions, parameters, reading,
  * values, batches, blob streams, events, cancel and backup, lifetimes and
@@ -39,6 +41,7 @@
 #include <fbquery/error.h>
 #include <fbquery/events.h>
 #include <fbquery/parameter.h>
+#include <fbquery/pool.h>
 #include <fbquery/query.h>
 #include <fbquery/rows.h>
 #include <fbquery/service_manager.h>

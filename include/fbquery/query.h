@@ -30,6 +30,7 @@ struct ParameterSlot;
 }
 
 namespace detail {
+struct PoolAccess;
 struct BatchStatements;
 /// Drops the statements of a Query's batches; defined beside them.
 struct ReleaseBatchStatements {
@@ -501,6 +502,8 @@ public:
 private:
     friend class BlobReader;
     friend class Rows;
+    /// A Pool tells a transaction begin() started from a select's automatic one.
+    friend struct detail::PoolAccess;
 
     /// Where fetch() takes the next row from.
     enum class RowSource : unsigned char {
