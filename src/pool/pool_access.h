@@ -28,7 +28,7 @@ struct PoolAccess {
     static bool endTransactions(Database& database)
     {
         const bool active
-            = std::any_of(database.transactions.begin(), database.transactions.end(),
+            = std::any_of(database.transactions_.begin(), database.transactions_.end(),
                           [](const Transaction* transaction) { return transaction->active(); });
         database.endTransactions();
         return active;
