@@ -41,6 +41,11 @@ int clientMajorVersion()
 
 int serverMajorVersion(const std::string& location)
 {
+    // A test binary meets one server (or engine): the first answer holds.
+    static int known = 0;
+    if (known != 0) {
+        return known;
+    }
     const faults::Untracked untracked;
     const Credentials who = credentials();
     ISC_STATUS_ARRAY status{};
@@ -59,7 +64,13 @@ int serverMajorVersion(const std::string& location)
     const std::string text = answered && answer[0] == isc_info_firebird_version
                                  ? std::string(answer + 5, static_cast<unsigned char>(answer[4]))
                                  : std::string();
-    return majorOf(text);
+    known = majorOf(text);
+    return known;
+}
+
+int readCommittedIsolationMode(const std::string& location)
+{
+    return serverMajorVersion(location) >= 4 ? 4 : 2;
 }
 
 }  // namespace fbtest

@@ -18,8 +18,15 @@ int clientMajorVersion();
 
 /// The major version of the server (or embedded engine) that `location` is
 /// on, read with the version item of isc_database_info ("LI-V5.0.4.1812
-/// Firebird 5.0" gives 5) as credentials() user. Fails the current test and
-/// gives 0 when it cannot attach.
+/// Firebird 5.0" gives 5) as credentials() user, once per process (a test
+/// binary meets one server). Fails the current test and gives 0 when it
+/// cannot attach.
 int serverMajorVersion(const std::string& location);
+
+/// MON$ISOLATION_MODE of a READ COMMITTED RECORD_VERSION transaction on the
+/// server of `location`: 2 on Firebird 3; 4 (READ CONSISTENCY) from Firebird 4
+/// on, whose default ReadConsistency = 1 runs every read committed
+/// transaction so.
+int readCommittedIsolationMode(const std::string& location);
 
 }  // namespace fbtest
