@@ -65,18 +65,28 @@ if(FBQUERY_FIREBIRD5)
     # libfbclient.so.2, which this replaces at run time. The wheel's engine
     # finds its libtomcrypt.so.1 on this path as well.
     set(FBQUERY_FIREBIRD5_LIBRARY_PATH "LD_LIBRARY_PATH=${FBQUERY_FIREBIRD5_RUNTIME}")
-    # Under AddressSanitizer a program on Firebird 5's engine preloads the
-    # engine plugin and the character set module, so that they stay loaded to
-    # the end. Each carries its own libstdc++, whose exception emergency pool
-    # (72,704 bytes) LeakSanitizer reports once the client has unloaded the
-    # module at exit, from a module it can then no longer name: no suppression
-    # can match that. The sanitizer's own runtime, when a shared library, must
-    # come first. FBQUERY_FIREBIRD5_EMBEDDED_PRELOAD is the variable, or empty.
+    # Under the sanitizers a program on Firebird 5's engine preloads the engine
+    # plugin and the character set module, so that they stay loaded to the end.
+    # AddressSanitizer: each carries its own libstdc++, whose exception
+    # emergency pool (72,704 bytes) LeakSanitizer reports once the client has
+    # unloaded the module at exit, from a module it can then no longer name: no
+    # suppression can match that. ThreadSanitizer: tests/tsan.supp names the
+    # plugin in a called_from_lib entry, and the sanitizer stops a program once
+    # such a library is unloaded (Firebird 3's plugin is linked in instead:
+    # cmake/FbqueryCompilerOptions.cmake). The sanitizer's own runtime, when a
+    # shared library, must come first. FBQUERY_FIREBIRD5_EMBEDDED_PRELOAD is the
+    # variable, or empty.
     set(FBQUERY_FIREBIRD5_EMBEDDED_PRELOAD "")
+    set(runtime "")
     if("address" IN_LIST FBQUERY_SANITIZE)
+        set(runtime libasan.so)
+    elseif("thread" IN_LIST FBQUERY_SANITIZE)
+        set(runtime libtsan.so)
+    endif()
+    if(runtime)
         set(preload "${_fbquery_fb5.embedded_root}/plugins/libEngine13.so"
                     "${_fbquery_fb5.embedded_root}/intl/fbintl")
-        execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libasan.so
+        execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${runtime}
                         OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(IS_ABSOLUTE "${runtime}" AND EXISTS "${runtime}")
             list(PREPEND preload "${runtime}")
