@@ -284,7 +284,7 @@ TEST_F(NewKinds, ExtendedZonedFormsCarryTheServersOffset)
         + ", CAST(" + time + " AS VARCHAR(80)) FROM RDB$DATABASE");
     ASSERT_EQ(row.size(), 5u);
     ASSERT_EQ(row[0].type, sqlTimestampTzEx);
-    ASSERT_GE(row[0].bytes.size(), zonedTimestampSize);
+    ASSERT_EQ(row[0].bytes.size(), zonedTimestampSize) << "the offset fits the padding";
     EXPECT_EQ(zonedTimestampText(decodeZonedTimestamp(row[0].bytes.data())), row[1].text());
     std::int32_t offset = 0;
     ASSERT_EQ(row[2].bytes.size(), sizeof offset);
@@ -292,7 +292,7 @@ TEST_F(NewKinds, ExtendedZonedFormsCarryTheServersOffset)
     EXPECT_EQ(extendedTimestampOffset(row[0].bytes.data()), offset);
     EXPECT_EQ(offset, -240);
     ASSERT_EQ(row[3].type, sqlTimeTzEx);
-    ASSERT_GE(row[3].bytes.size(), zonedTimeSize);
+    ASSERT_EQ(row[3].bytes.size(), zonedTimeSize) << "the offset fits the padding";
     EXPECT_EQ(zonedTimeText(decodeZonedTime(row[3].bytes.data())), row[4].text());
     EXPECT_EQ(extendedTimeOffset(row[3].bytes.data()), 330);
 }

@@ -23,7 +23,8 @@ inline constexpr int sqlTimestampTz = 32754;
 /// TIME WITH TIME ZONE: ZonedTimeBytes.
 inline constexpr int sqlTimeTz = 32756;
 /// The EXTENDED forms (SET BIND OF TIME ZONE TO EXTENDED): as above, then the
-/// zone's offset from UTC at that moment, in minutes.
+/// zone's offset from UTC at that moment, in minutes, where the plain forms
+/// have their padding (sqllen 12 and 8 as well).
 inline constexpr int sqlTimestampTzEx = 32748;
 inline constexpr int sqlTimeTzEx = 32750;
 
