@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <ibase.h>
 
 #include <memory>
@@ -30,7 +32,7 @@ class Query;
  *     while (!reader.read(piece) && !piece.empty())
  *         out.write(piece.data(), piece.size());
  */
-class BlobReader {
+class FBQUERY_EXPORT BlobReader {
 public:
     BlobReader() = default;
     /// Cancels a blob still open.

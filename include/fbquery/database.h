@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <ibase.h>
 
 #include <string>
@@ -48,7 +50,7 @@ struct CreateOptions {
  * moved: bound queries keep the address of its status vector. Nothing here
  * prints or logs; only errorText() and sqlState() may throw (std::bad_alloc).
  */
-class Database {
+class FBQUERY_EXPORT Database {
 public:
     /// Attachment handle: 0 while not attached; set by a successful connect(),
     /// cleared by the client library when a detach succeeds.

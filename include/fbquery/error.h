@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <ibase.h>
 
 #include <stdexcept>
@@ -20,7 +22,7 @@ class Database;
  * Thrown by the rows of Query::rows() when a fetch fails, and by check().
  * Copying one never throws.
  */
-class Error : public std::runtime_error {
+class FBQUERY_EXPORT Error : public std::runtime_error {
 public:
     /// The failure `statusVector` reports: its messages as Database::errorText()
     /// words them, its word 1 and its SQLSTATE.
@@ -45,6 +47,6 @@ private:
  *                     (a Query's calls report into its Database's)
  * @throws Error with that vector's report when `failed` is true
  */
-void check(bool failed, const Database& database);
+FBQUERY_EXPORT void check(bool failed, const Database& database);
 
 }  // namespace fbquery

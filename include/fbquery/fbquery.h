@@ -16,6 +16,8 @@
  *   fbquery::Parameter values for its `?` markers and fbquery::TransactionOptions
  *   for the transactions it starts, and reads the rows.
  *
+ * FBQUERY_VERSION_STRING (`<fbquery/version.h>`) names the version.
+ *
  * The topic pages (errors, connecting, transactions, parameters, reading,
  * lifetimes and threads, Firebird's limits) are in the repository's docs/
  * folder; its README.md shows a first program.
@@ -32,3 +34,4 @@
 #include <fbquery/service.h>
 #include <fbquery/transaction.h>
 #include <fbquery/values.h>
+#include <fbquery/version.h>
