@@ -61,12 +61,12 @@ struct Session {
 // The server makes one database at a time, some 35 ms each, and every
 // request passes its one listening thread: suites run at once waited on each
 // other's CREATE DATABASE and on the attachments that dropped each database.
-// So a server test's database is a file copy of an empty one that the process
-// made first (one per owner and character set), handed to the server's user,
-// who then opens it as one it made; after the test it is removed as a file.
-// Forced writes are off in it: a commit need not wait for the disk, and no
-// test checks a scratch database's durability. Only root can hand a file
-// over; any other run creates each database.
+// So a test's database is a file copy of an empty one that the process made
+// first (one per owner and character set); on the server it is handed to the
+// server's user, who then opens it as one it made. After the test it is
+// removed as a file. Forced writes are off in it: a commit need not wait for
+// the disk, and no test checks a scratch database's durability. Only root can
+// hand a file to the server's user; other server runs create each database.
 class Templates : public ::testing::Environment {
 public:
     static Templates& instance()
@@ -84,8 +84,9 @@ public:
     bool copyTo(const std::string& location, const Credentials& owner,
                 const std::string& characterSet)
     {
-        const passwd* server = ::getpwnam("firebird");
-        if (!isServer() || ::geteuid() != 0 || server == nullptr) {
+        const bool onServer = isServer();
+        const passwd* server = onServer ? ::getpwnam("firebird") : nullptr;
+        if (onServer && (::geteuid() != 0 || server == nullptr)) {
             return false;
         }
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -102,8 +103,10 @@ public:
         std::error_code error;
         std::filesystem::copy_file(localFile(found->second.location), file,
                                    std::filesystem::copy_options::overwrite_existing, error);
-        if (error || ::chown(file.c_str(), server->pw_uid, server->pw_gid) != 0
-            || ::chmod(file.c_str(), 0660) != 0) {
+        if (error
+            || (onServer
+                && (::chown(file.c_str(), server->pw_uid, server->pw_gid) != 0
+                    || ::chmod(file.c_str(), 0660) != 0))) {
             removeFile(file);
             return false;
         }

@@ -21,10 +21,10 @@ namespace fbtest {
  * @brief A database created on construction and dropped on destruction.
  *
  * Every helper makes its own attachment and transaction, commits, and fails the
- * current test (with the client's message) on error, returning false. On the
- * server, run as root, the database is a copy of an empty one made once per
- * process, with forced writes off, and is removed as a file afterwards
- * (scratch_database.cpp says why).
+ * current test (with the client's message) on error, returning false. The
+ * database is a copy of an empty one made once per process, with forced
+ * writes off, and is removed as a file afterwards (on the server only when
+ * run as root; scratch_database.cpp says why).
  */
 class ScratchDatabase {
 public:
