@@ -113,8 +113,8 @@ public:
         return true;
     }
 
-    // After the last test: the templates are dropped through the server, the
-    // owner of their files.
+    // After the last test the templates are dropped by the engine or server
+    // that made them (the server's user owns its files).
     void TearDown() override
     {
         const faults::Untracked untracked;
