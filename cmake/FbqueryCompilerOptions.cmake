@@ -9,7 +9,13 @@ else()
         $<$<BOOL:${FBQUERY_WERROR}>:-Werror>)
 endif()
 
-# Sanitizers must cover every object of a test binary, so they apply globally.
+# Sanitizers must cover every object of a test binary, so they apply globally:
+# only at the top level. Below a parent project its own flags decide, and
+# FBQUERY_SANITIZE is ignored (the tests' sanitizer settings read it too).
+if(FBQUERY_SANITIZE AND NOT FBQUERY_TOP_LEVEL)
+    message(STATUS "fbquery: FBQUERY_SANITIZE is ignored below the top-level project")
+    set(FBQUERY_SANITIZE "")
+endif()
 if(FBQUERY_SANITIZE)
     string(REPLACE ";" "," _fbquery_sanitizers "${FBQUERY_SANITIZE}")
     add_compile_options(-fsanitize=${_fbquery_sanitizers} -fno-omit-frame-pointer

@@ -1,5 +1,6 @@
 # Installs the library, its public headers (src/CMakeLists.txt lists them) as
-# they lie under include/, a
+# they lie under include/ and the generated ones (version.h, export.h:
+# cmake/FbqueryLibrary.cmake), a
 # CMake package config, so that find_package(fbquery) yields fbquery::fbquery,
 # and a pkg-config file, fbquery.pc, for other build systems.
 include(GNUInstallDirs)
@@ -7,11 +8,19 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS fbquery EXPORT fbqueryTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 get_target_property(_fbquery_headers fbquery FBQUERY_PUBLIC_HEADERS)
 foreach(_header IN LISTS _fbquery_headers)
     get_filename_component(_folder "${_header}" DIRECTORY)
     install(FILES "${FBQUERY_INCLUDE_DIR}/${_header}"
+            DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${_folder}")
+endforeach()
+get_target_property(_fbquery_generated_headers fbquery FBQUERY_GENERATED_HEADERS)
+foreach(_header IN LISTS _fbquery_generated_headers)
+    get_filename_component(_folder "${_header}" DIRECTORY)
+    install(FILES "${FBQUERY_GENERATED_INCLUDE_DIR}/${_header}"
             DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${_folder}")
 endforeach()
 
@@ -29,9 +38,10 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fbqueryConfig.cmake
 
 # fbquery.pc finds the prefix from its own folder when the install folders are
 # relative to it, so the installed tree can be moved, and installed with
-# --prefix, as it is. The library is a static archive: Firebird's client
-# library goes in Libs after it (not Libs.private), so that a plain
-# `c++ app.cpp $(pkg-config --cflags --libs fbquery)` links.
+# --prefix, as it is. The library is a static archive by default: Firebird's
+# client library goes in Libs after it (not Libs.private), so that a plain
+# `c++ app.cpp $(pkg-config --cflags --libs fbquery)` links (a shared fbquery
+# needs no more than that either).
 set(_fbquery_pc_folder "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
     set(FBQUERY_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing fbquery needs on Debian 12: the toolchain,
 # GoogleTest/GoogleMock, Google Benchmark, valgrind, clang with libFuzzer,
+# clang-format and clang-tidy (scripts/check-format.sh, scripts/check-tidy.sh),
 # python3 (the fuzz corpus and docs checks), pkg-config (the install check),
 # doxygen (the API reference and its check), Firebird 3.0
 # (client library and headers, embedded engine, isql-fb, server), and SOCI's
@@ -10,7 +11,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake g++ clang libclang-rt-14-dev clang-format pkgconf
+    build-essential cmake g++ clang libclang-rt-14-dev clang-format clang-tidy pkgconf
     libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind python3 doxygen
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
     libsoci-dev libsoci-firebird4.0 libboost-dev libtommath1 libicu72 python3-pip

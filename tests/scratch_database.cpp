@@ -4,9 +4,16 @@
 #include "client_faults.h"
 #include "database_admin.h"
 
+#include "parameter_block.h"
+
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace fbtest {
@@ -51,6 +58,115 @@ struct Session {
     }
 };
 
+// The server makes one database at a time, some 35 ms each, and every
+// request passes its one listening thread: suites run at once waited on each
+// other's CREATE DATABASE and on the attachments that dropped each database.
+// So a test's database is a file copy of an empty one that the process made
+// first (one per owner and character set); on the server it is handed to the
+// server's user, who then opens it as one it made. After the test it is
+// removed as a file. Forced writes are off in it: a commit need not wait for
+// the disk, and no test checks a scratch database's durability. Only root can
+// hand a file to the server's user; other server runs create each database.
+class Templates : public ::testing::Environment {
+public:
+    static Templates& instance()
+    {
+        static Templates* const templates = [] {
+            auto* made = new Templates;
+            ::testing::AddGlobalTestEnvironment(made);  // gtest owns and deletes it
+            return made;
+        }();
+        return *templates;
+    }
+
+    // Copies the template of `owner` and `characterSet` to `location`; false
+    // when the copy cannot be made, and then the caller creates the database.
+    bool copyTo(const std::string& location, const Credentials& owner,
+                const std::string& characterSet)
+    {
+        const bool onServer = isServer();
+        const passwd* server = onServer ? ::getpwnam("firebird") : nullptr;
+        if (onServer && (::geteuid() != 0 || server == nullptr)) {
+            return false;
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto key = std::make_tuple(owner.user, owner.password, characterSet);
+        auto found = made_.find(key);
+        if (found == made_.end()) {
+            const std::string made = make(owner, characterSet);
+            if (made.empty()) {
+                return false;
+            }
+            found = made_.emplace(key, Made{made, owner}).first;
+        }
+        const std::string file = localFile(location);
+        std::error_code error;
+        std::filesystem::copy_file(localFile(found->second.location), file,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error
+            || (onServer
+                && (::chown(file.c_str(), server->pw_uid, server->pw_gid) != 0
+                    || ::chmod(file.c_str(), 0660) != 0))) {
+            removeFile(file);
+            return false;
+        }
+        return true;
+    }
+
+    // After the last test the templates are dropped by the engine or server
+    // that made them (the server's user owns its files).
+    void TearDown() override
+    {
+        const faults::Untracked untracked;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : made_) {
+            const Made& made = entry.second;
+            ISC_STATUS_ARRAY status{};
+            Session session;
+            std::string ignored;
+            if (support::attachDatabase(made.location, made.owner.user, made.owner.password,
+                                        session.db, status)) {
+                support::dropDatabase(session.db, ignored);
+            }
+        }
+        made_.clear();
+    }
+
+private:
+    struct Made {
+        std::string location;
+        Credentials owner;
+    };
+
+    // Creates a template and turns its forced writes off; its location, or
+    // empty when that failed.
+    static std::string make(const Credentials& owner, const std::string& characterSet)
+    {
+        const std::string location = databaseLocation("template-" + uniqueDatabaseName());
+        std::string error;
+        if (!support::createDatabase(location, owner.user, owner.password, pageSize, error,
+                                     characterSet)) {
+            return {};
+        }
+        support::ParameterBlock block = support::userBlock(owner.user, owner.password);
+        block.integer(isc_dpb_force_write, 0);
+        ISC_STATUS_ARRAY status{};
+        Session session;
+        if (isc_attach_database(status, 0, location.c_str(), &session.db,
+                                static_cast<short>(block.bytes().size()), block.bytes().data())
+            != 0) {
+            if (support::attachDatabase(location, owner.user, owner.password, session.db, status)) {
+                support::dropDatabase(session.db, error);
+            }
+            return {};
+        }
+        return location;
+    }
+
+    std::mutex mutex_;
+    std::map<std::tuple<std::string, std::string, std::string>, Made> made_;
+};
+
 }  // namespace
 
 ScratchDatabase::ScratchDatabase(std::string location, Credentials owner,
@@ -59,6 +175,11 @@ ScratchDatabase::ScratchDatabase(std::string location, Credentials owner,
 {
     const faults::Untracked untracked;
     removeFile(localFile(location_));
+    if (Templates::instance().copyTo(location_, owner_, characterSet)) {
+        created_ = true;
+        copied_ = true;
+        return;
+    }
     if (!support::createDatabase(location_, owner_.user, owner_.password, pageSize, error_,
                                  characterSet)) {
         ADD_FAILURE() << error_;
@@ -74,7 +195,9 @@ ScratchDatabase::ScratchDatabase()
 ScratchDatabase::~ScratchDatabase()
 {
     const faults::Untracked untracked;
-    if (created_) {
+    // A copy is removed as the file it is: a drop would cost an attachment
+    // first, and the server has the file open no more once the test detached.
+    if (created_ && !copied_) {
         // Fails while a test still holds an attachment; the file goes anyway.
         ISC_STATUS_ARRAY status{};
         Session session;

@@ -21,7 +21,10 @@ namespace fbtest {
  * @brief A database created on construction and dropped on destruction.
  *
  * Every helper makes its own attachment and transaction, commits, and fails the
- * current test (with the client's message) on error, returning false.
+ * current test (with the client's message) on error, returning false. The
+ * database is a copy of an empty one made once per process, with forced
+ * writes off, and is removed as a file afterwards (on the server only when
+ * run as root; scratch_database.cpp says why).
  */
 class ScratchDatabase {
 public:
@@ -71,6 +74,7 @@ private:
     std::string location_;
     Credentials owner_;
     bool created_ = false;
+    bool copied_ = false;  // a copy of a template (scratch_database.cpp)
     std::string error_;
 };
 

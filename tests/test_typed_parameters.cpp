@@ -283,9 +283,9 @@ TEST_F(TypedParameters, CopiesAndMovesKeepEveryField)
 
 TEST(ParameterConstruction, RefusesValuesFirebirdCannotHold)
 {
-    EXPECT_THROW(Parameter(std::numeric_limits<unsigned long long>::max()), std::range_error);
+    EXPECT_THROW(Parameter{std::numeric_limits<unsigned long long>::max()}, std::range_error);
     EXPECT_THROW(Parameter(static_cast<unsigned long long>(int64Max) + 1), std::range_error);
-    EXPECT_THROW(Parameter(std::numeric_limits<std::size_t>::max()), std::range_error);
+    EXPECT_THROW(Parameter{std::numeric_limits<std::size_t>::max()}, std::range_error);
     EXPECT_THROW(Parameter(std::optional<unsigned long long>(~0ull)), std::range_error);
     EXPECT_THROW(Parameter(Date{2023, 2, 29}), std::invalid_argument);
     EXPECT_THROW(Parameter(Date{10000, 1, 1}), std::range_error);

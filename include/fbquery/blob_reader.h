@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
 #include <fbquery/status_view.h>
 
 #include <ibase.h>
@@ -32,7 +33,7 @@ class Query;
  *     while (!reader.read(piece) && !piece.empty())
  *         out.write(piece.data(), piece.size());
  */
-class BlobReader {
+class FBQUERY_EXPORT BlobReader {
 public:
     BlobReader() = default;
     /// Cancels a blob still open.

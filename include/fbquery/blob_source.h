@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -23,7 +25,7 @@ namespace fbquery {
  * stream it reads) must outlive the execute, and a source is read once, so it
  * binds one value of one execute.
  */
-class BlobSource {
+class FBQUERY_EXPORT BlobSource {
 public:
     /// Writes up to `room` bytes into `buffer` and returns how many it wrote;
     /// 0 ends the blob. An exception it throws leaves the execute with the

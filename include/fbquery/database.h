@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
 #include <fbquery/status_view.h>
 
 #include <ibase.h>
@@ -54,7 +55,7 @@ struct CreateOptions {
  * moved: bound queries keep the address of its status vector. Nothing here
  * prints or logs; only errorText() and sqlState() may throw (std::bad_alloc).
  */
-class Database {
+class FBQUERY_EXPORT Database {
 public:
     /// Attachment handle: 0 while not attached; set by a successful connect(),
     /// cleared by the client library when a detach succeeds.

@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
 #include <fbquery/status_view.h>
 
 #include <ibase.h>
@@ -23,7 +24,7 @@ class Database;
  * and get<std::string>() when a blob cannot be read to its end, and by
  * check(). Copying one never throws.
  */
-class Error : public std::runtime_error {
+class FBQUERY_EXPORT Error : public std::runtime_error {
 public:
     /// The failure `statusVector` reports: its messages as Database::errorText()
     /// words them, its word 1 and its SQLSTATE.
@@ -55,7 +56,7 @@ private:
  *                     (a Query's calls report into its Database's)
  * @throws Error with that vector's report when `failed` is true
  */
-void check(bool failed, const Database& database);
+FBQUERY_EXPORT void check(bool failed, const Database& database);
 
 /**
  * @brief Turns a true (failed) result into a thrown Error, for any class that
@@ -66,6 +67,6 @@ void check(bool failed, const Database& database);
  *                   Query, Transaction, BlobReader, EventListener or ServiceManager)
  * @throws Error(status) when `failed` is true
  */
-void check(bool failed, StatusView status);
+FBQUERY_EXPORT void check(bool failed, StatusView status);
 
 }  // namespace fbquery

@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
 #include <fbquery/status_view.h>
 
 #include <ibase.h>
@@ -50,7 +51,7 @@ using EventCounts = std::map<std::string, unsigned long>;
  * client opens a second connection to the server for the deliveries (to the
  * port of the server's RemoteAuxPort setting, any port when 0).
  */
-class EventListener {
+class FBQUERY_EXPORT EventListener {
 public:
     /**
      * @brief What a callback listener calls for each delivery with posts.

@@ -29,6 +29,8 @@
  * - fbquery::Pool lends attachments to one database to many threads as
  *   fbquery::Lease objects, keeping each attachment's prepared statements.
  *
+ * FBQUERY_VERSION_STRING (`<fbquery/version.h>`) names the version.
+ *
  * The topic pages (errors, connecting, transactions, parameters, reading,
  * values, batches, blob streams, events, cancel and backup, lifetimes and
  * threads, Firebird's limits) are in the repository's docs/ folder; its
@@ -48,3 +50,4 @@
 #include <fbquery/status_view.h>
 #include <fbquery/transaction.h>
 #include <fbquery/values.h>
+#include <fbquery/version.h>

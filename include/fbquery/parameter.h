@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <fbquery/blob_source.h>
 #include <fbquery/values.h>
 
@@ -34,7 +36,7 @@ struct ParameterAccess;
  *
  *     q.execute("insert into T values (?, ?, ?, ?)", {42, "O'Brien", nullptr, 2.5});
  */
-class Parameter {
+class FBQUERY_EXPORT Parameter {
 public:
     /// NULL, as Parameter(nullptr): so that a Parameter can be declared first
     /// and given its value later, or sized in a std::vector.

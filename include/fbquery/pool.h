@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <fbquery/export.h>
 #include <memory>
 #include <string>
 
@@ -97,7 +98,7 @@ enum class LeaseEnd {
  * started. A Lease may outlive its Pool: its attachment is then
  * closed when it ends.
  */
-class Lease {
+class FBQUERY_EXPORT Lease {
 public:
     /// A Lease that holds nothing.
     Lease() = default;
@@ -153,7 +154,7 @@ private:
  * The destructor closes the idle attachments at once and waits for no Lease:
  * each Lease still out keeps its attachment until it ends, which then closes it.
  */
-class Pool {
+class FBQUERY_EXPORT Pool {
 public:
     /**
      * @brief Opens options.minAttachments attachments.

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <fbquery/parameter.h>
 #include <fbquery/rows.h>
 #include <fbquery/status_view.h>
@@ -81,7 +83,7 @@ inline constexpr int rowBufferSize = 131072;
  * successful execute(); when no column is laid out because the last execute()
  * failed or close() came after it, the message says which.
  */
-class Query {
+class FBQUERY_EXPORT Query {
 public:
     /// Copy of the Database's attachment handle, taken by init().
     isc_db_handle dbHandle{};

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <cstddef>
 #include <iterator>
 
@@ -23,7 +25,7 @@ class Query;
  * fetch finds no more rows. A fetch that fails throws fbquery::Error with the
  * status vector's report (the rows before it were handed out).
  */
-class Rows {
+class FBQUERY_EXPORT Rows {
 public:
     /// Steps through the rows; equal to end() once they are over.
     class Iterator {

@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
 #include <fbquery/status_view.h>
 
 #include <ibase.h>
@@ -40,7 +41,7 @@ struct RestoreOptions {
  * database's owner: for anyone else the request is accepted and fails while
  * its output is read. Not copyable or movable, like Database.
  */
-class ServiceManager {
+class FBQUERY_EXPORT ServiceManager {
 public:
     /// Service handle: 0 while not attached.
     isc_svc_handle svcHandle{};

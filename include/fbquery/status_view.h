@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
 #include <ibase.h>
 
 #include <string>
@@ -20,7 +21,7 @@ namespace fbquery {
  * the next call that reports into it changes what it shows, and it must not
  * outlive the object that handed it out. Copying one copies the view only.
  */
-class StatusView {
+class FBQUERY_EXPORT StatusView {
 public:
     /// Views an empty vector: no failure, code 0.
     StatusView() noexcept;

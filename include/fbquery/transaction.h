@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <fbquery/parameter.h>
 #include <fbquery/status_view.h>
 
@@ -41,7 +43,7 @@ class Query;
  * its Queries, a Transaction is used from one thread at a time. Not copyable,
  * not movable: bound Queries and its Databases keep its address.
  */
-class Transaction {
+class FBQUERY_EXPORT Transaction {
 public:
     Transaction() = default;
     /// Rolls back work that was not committed, reporting into a status vector

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <fbquery/query.h>
 #include <fbquery/values.h>
 
@@ -34,29 +36,29 @@ inline T slotValue(const void* slot)
 }
 
 /// Throws std::invalid_argument: the column's kind does not convert to `target`.
-[[noreturn]] void refuseKind(Query& query, int index, const char* target);
+[[noreturn]] FBQUERY_EXPORT void refuseKind(Query& query, int index, const char* target);
 /// Throws std::range_error: the column's value does not fit `target` exactly.
-[[noreturn]] void refuseValue(Query& query, int index, const char* target);
+[[noreturn]] FBQUERY_EXPORT void refuseValue(Query& query, int index, const char* target);
 /// Throws std::out_of_range: no column has that label.
-[[noreturn]] void refuseName(std::string_view name);
+[[noreturn]] FBQUERY_EXPORT void refuseName(std::string_view name);
 
 /// The value of an integer slot scaled by 10^scale (scale not 0), when it is
 /// a whole number in 64 bits.
-bool unscaled(std::int64_t stored, int scale, std::int64_t& value);
+FBQUERY_EXPORT bool unscaled(std::int64_t stored, int scale, std::int64_t& value);
 /// A FLOAT or DOUBLE PRECISION column's value, when it is a whole number in 64 bits.
-bool floatingInteger(const XSQLVAR& column, std::int64_t& value);
+FBQUERY_EXPORT bool floatingInteger(const XSQLVAR& column, std::int64_t& value);
 /// stored × 10^scale rounded to the nearest double, for any scale and value.
-double nearestDoubleSlow(std::int64_t stored, int scale);
+FBQUERY_EXPORT double nearestDoubleSlow(std::int64_t stored, int scale);
 /// stored × 10^scale, when a float holds it exactly.
-bool exactFloat(std::int64_t stored, int scale, float& value);
+FBQUERY_EXPORT bool exactFloat(std::int64_t stored, int scale, float& value);
 /// stored × 10^scale as a Decimal, when one holds it (scale > 0).
-bool scaledDecimal(std::int64_t stored, int scale, Decimal& value);
+FBQUERY_EXPORT bool scaledDecimal(std::int64_t stored, int scale, Decimal& value);
 /// A FLOAT or DOUBLE PRECISION column's value as a Decimal, when one holds it exactly.
-bool floatingDecimal(const XSQLVAR& column, Decimal& value);
+FBQUERY_EXPORT bool floatingDecimal(const XSQLVAR& column, Decimal& value);
 /// The date of an ISC_DATE.
-Date dateOf(ISC_DATE date);
+FBQUERY_EXPORT Date dateOf(ISC_DATE date);
 /// The time of an ISC_TIME.
-Time timeOf(ISC_TIME time);
+FBQUERY_EXPORT Time timeOf(ISC_TIME time);
 
 /// 10^0 … 10^22, each exact as a double.
 inline constexpr double exactPowersOfTen[]

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include <fbquery/export.h>
+
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
@@ -100,7 +102,7 @@ inline bool operator<(const Timestamp& a, const Timestamp& b)
 }
 
 /// −1, 0 or 1 as a is less than, equal to or greater than b, by value.
-int compare(const Decimal& a, const Decimal& b);
+FBQUERY_EXPORT int compare(const Decimal& a, const Decimal& b);
 /// Same value: {10, 1} == {1, 0}.
 inline bool operator==(const Decimal& a, const Decimal& b) { return compare(a, b) == 0; }
 /// Smaller value.
@@ -148,34 +150,34 @@ inline bool operator>=(const Decimal& a, const Decimal& b) { return !(a < b); }
 /// @{
 
 /// "YYYY-MM-DD".
-std::string toText(const Date& date);
+FBQUERY_EXPORT std::string toText(const Date& date);
 /// "HH:MM:SS.ffff".
-std::string toText(const Time& time);
+FBQUERY_EXPORT std::string toText(const Time& time);
 /// "YYYY-MM-DD HH:MM:SS.ffff".
-std::string toText(const Timestamp& timestamp);
+FBQUERY_EXPORT std::string toText(const Timestamp& timestamp);
 /// The digits with `scale` of them after a point: "12.34", "-0.05", "0.10", "7".
-std::string toText(const Decimal& decimal);
+FBQUERY_EXPORT std::string toText(const Decimal& decimal);
 
 /// "YYYY-MM-DD" of a date Firebird holds; std::nullopt for any other text.
-std::optional<Date> parseDate(std::string_view text);
+FBQUERY_EXPORT std::optional<Date> parseDate(std::string_view text);
 /// "HH:MM:SS", optionally with one to four digits of a second after a '.';
 /// std::nullopt for any other text.
-std::optional<Time> parseTime(std::string_view text);
+FBQUERY_EXPORT std::optional<Time> parseTime(std::string_view text);
 /// A parseDate() text, one blank, a parseTime() text; std::nullopt otherwise.
-std::optional<Timestamp> parseTimestamp(std::string_view text);
+FBQUERY_EXPORT std::optional<Timestamp> parseTimestamp(std::string_view text);
 /// An optional '-', digits, optionally a '.' and more digits (the scale is
 /// their count, so "0.10" is {10, 2}); std::nullopt for any other text and for
 /// digits beyond the 64-bit range of Decimal::units.
-std::optional<Decimal> parseDecimal(std::string_view text);
+FBQUERY_EXPORT std::optional<Decimal> parseDecimal(std::string_view text);
 
 /// The text, for streams; a value toText() refuses shows its fields.
-std::ostream& operator<<(std::ostream& out, const Date& date);
+FBQUERY_EXPORT std::ostream& operator<<(std::ostream& out, const Date& date);
 /// The text, for streams.
-std::ostream& operator<<(std::ostream& out, const Time& time);
+FBQUERY_EXPORT std::ostream& operator<<(std::ostream& out, const Time& time);
 /// The text, for streams.
-std::ostream& operator<<(std::ostream& out, const Timestamp& timestamp);
+FBQUERY_EXPORT std::ostream& operator<<(std::ostream& out, const Timestamp& timestamp);
 /// The text, for streams.
-std::ostream& operator<<(std::ostream& out, const Decimal& decimal);
+FBQUERY_EXPORT std::ostream& operator<<(std::ostream& out, const Decimal& decimal);
 
 /// @}
 /// @name Time points
@@ -185,13 +187,13 @@ std::ostream& operator<<(std::ostream& out, const Decimal& decimal);
 /// @{
 
 /// The date's midnight.
-TimePoint toTimePoint(const Date& date);
+FBQUERY_EXPORT TimePoint toTimePoint(const Date& date);
 /// The timestamp's instant.
-TimePoint toTimePoint(const Timestamp& timestamp);
+FBQUERY_EXPORT TimePoint toTimePoint(const Timestamp& timestamp);
 /// The day the instant falls on.
-Date toDate(TimePoint point);
+FBQUERY_EXPORT Date toDate(TimePoint point);
 /// The instant, to the ten-thousandth of a second at or before it.
-Timestamp toTimestamp(TimePoint point);
+FBQUERY_EXPORT Timestamp toTimestamp(TimePoint point);
 
 /// The day the instant falls on, from a time point of any unit (such as
 /// `std::chrono::system_clock::now()`).
