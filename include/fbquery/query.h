@@ -552,7 +552,7 @@ private:
     friend class Transaction;
 
     /// @name Which transaction a statement runs in, and who ends it
-    /// The one place that decides it (src/transactions/bound_query.cpp); every
+    /// The one place that decides it (src/transaction/bound_query.cpp); every
     /// statement path goes through these.
     /// @{
 

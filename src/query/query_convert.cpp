@@ -1,7 +1,7 @@
 // Column values: rawValue, scaled integers, the typed getters and asString.
 #include "query/query_internal.h"
 
-#include "platform/platform.h"
+#include "coding/number_text.h"
 
 #include <cmath>
 #include <cstdint>

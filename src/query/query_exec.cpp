@@ -21,12 +21,12 @@
 //               |                                | it is appended               | leaves readBlob()
 //
 // A Query bound to a Transaction has no transaction of its own: its statements
-// run in the Transaction's and commit nothing (src/transactions/bound_query.cpp).
+// run in the Transaction's and commit nothing (src/transaction/bound_query.cpp).
 //
 // A statement that delivers its row at execute commits its work with a commit
 // retaining: the transaction stays open, as after a select. Inside an explicit
 // transaction nothing is committed until commit().
-#include "cancel/call_timer.h"
+#include "calls/call_timer.h"
 #include "query/query_internal.h"
 #include "status/status_words.h"
 

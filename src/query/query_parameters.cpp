@@ -1,6 +1,6 @@
 // Statements with `?` markers: prepared once per text, described by the
 // server, bound afresh for each execute; and the rows the last one changed.
-#include "cancel/call_timer.h"
+#include "calls/call_timer.h"
 #include "query/parameter_binding.h"
 #include "query/query_internal.h"
 

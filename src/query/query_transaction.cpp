@@ -3,7 +3,7 @@
 #include "coding/statement_kind.h"
 #include "query/query_internal.h"
 #include "status/status_words.h"
-#include "transactions/transaction_block.h"
+#include "transaction/transaction_block.h"
 
 namespace fbquery {
 

@@ -1,5 +1,5 @@
 // Query::setTimeout: the Query's CallTimer, made with the first bound.
-#include "cancel/call_timer.h"
+#include "calls/call_timer.h"
 
 #include <fbquery/query.h>
 

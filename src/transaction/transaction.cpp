@@ -14,7 +14,7 @@
 #include <fbquery/transaction.h>
 
 #include "status/status_words.h"
-#include "transactions/transaction_block.h"
+#include "transaction/transaction_block.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "cancel/call_timer.h"
+#include "calls/call_timer.h"
 #include "status/status_words.h"
 
 namespace fbquery::detail {
