@@ -25,26 +25,10 @@ class Database;
 class Transaction;
 
 namespace detail {
+class CallBound;
+class ClientCalls;
+class OwnedStatements;
 struct ParameterSlot;
-}
-
-namespace detail {
-struct BatchStatements;
-/// Drops the statements of a Query's batches; defined beside them.
-struct ReleaseBatchStatements {
-    /// Drops the blocks' statements and frees what they hold.
-    void operator()(BatchStatements* statements) const noexcept;
-};
-}  // namespace detail
-
-namespace detail {
-class CallTimer;
-/// Deletes a CallTimer where its type is complete (the Query's default
-/// constructor is inline and needs a deleter it can name).
-struct CallTimerDeleter {
-    /// Deletes the timer, ending its thread.
-    void operator()(CallTimer* timer) const noexcept;
-};
 }  // namespace detail
 
 /// Kind of a result column; the values are fixed.
@@ -109,7 +93,8 @@ public:
     /// fetch() overwrites the slots with the next row.
     char* rowBuffer{};
 
-    Query() = default;
+    /// A Query bound to nothing, holding nothing.
+    Query();
     /// Releases what the Query holds: drops the statement (closing any cursor),
     /// commits the open automatic transaction or rolls back the explicit one
     /// (its work was never asked to commit), reporting into a status vector of
@@ -222,6 +207,9 @@ public:
      * transaction stays open and usable, the status vector holds the server's
      * error and batchFailedRow() the row it names. Zero rows succeed and run
      * nothing. affectedRows() then counts the rows of the whole call.
+     * setTimeout() bounds the whole call: one that outlasts it fails with
+     * isc_cancelled and, as any failure, keeps none of its rows (when the
+     * bound ends the commit at its end, the Query's transaction is rolled back).
      * @return true when a client call failed; when a row's count of values is
      *         not the count of markers, or a row holds text over 32767 bytes
      *         for a marker that is no BLOB (each as execute(sql, parameters)
@@ -274,15 +262,18 @@ public:
     /// @{
 
     /**
-     * @brief Bounds each execute() and each fetch() from now on: one that is
-     *        still running after `timeout` is cancelled and fails with
-     *        isc_cancelled, as Database::cancel() would make it.
+     * @brief Bounds each execute(), each fetch() and each executeBatch() from
+     *        now on: one that is still running after `timeout` is cancelled
+     *        and fails with isc_cancelled, as Database::cancel() would make it.
      *
      * 0 (or less) removes the bound. A call that ends in time is never
      * cancelled, not even by a timer that expires as it ends, and no cancel
-     * is left behind for the next call. The attachment, its transactions and
-     * this Query stay usable after a cancelled call. The first bound starts
-     * a timer thread of the Query's own, which ends with it or with the bound.
+     * is left behind for the next call. No cancel reaches a client call in
+     * its first 10 ms (over TCP the server may hang on one that comes sooner).
+     * The attachment, its transactions and this Query stay usable after a
+     * cancelled call; a cancelled executeBatch() keeps none of its rows. One
+     * timer thread serves every bounded Query of the process: the first bound
+     * starts it, and it ends with the last Query that holds one.
      * @throws std::system_error when that thread cannot be started.
      */
     void setTimeout(std::chrono::milliseconds timeout);
@@ -539,7 +530,7 @@ private:
     enum class Reach : unsigned char { Unknown, Local, Remote };
     Reach reach{};
     /// The blocks of the text the batches last ran; null before the first.
-    std::unique_ptr<detail::BatchStatements, detail::ReleaseBatchStatements> batch;
+    std::unique_ptr<detail::OwnedStatements> batch;
     /// init() bound this Query to a Transaction: it has no transactions of its own.
     bool bound{};
     /// The Transaction it is bound to; null when unbound or when that
@@ -581,8 +572,8 @@ private:
     enum class LastStep : unsigned char { None, Execute, Close, Batch };
     /// So that a refused index can say why no column is laid out.
     LastStep lastStep{};
-    /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
-    std::unique_ptr<detail::CallTimer, detail::CallTimerDeleter> callTimer;
+    /// Set by setTimeout(): the bound on each execute(), fetch() and executeBatch().
+    std::unique_ptr<detail::CallBound> callBound_;
 
     ISC_STATUS* status();
     /// Forgets the last statement's result as a new one, run by `step`, begins.
@@ -597,12 +588,13 @@ private:
     bool askDeliversRowAtExecute(bool& deliversRow);
     /// True when it hands out a row, as fetch().
     bool fetchDeliveredRow();
-    /// Tells the timer, if any, that a client call of the timed call starts.
-    void clientCallStarts();
-    /// fetch() and the two execute()s without their timeout.
+    /// The client calls of a statement and its fetches, under the bound.
+    detail::ClientCalls calls() const;
+    /// fetch(), the two execute()s and executeBatch() without their bound.
     bool fetchRow();
     bool executeText(const std::string& sql);
     bool executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters);
+    bool runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows);
     // From here on, true means a call failed, as for the public operations.
     bool layOutOutput(bool& deliversRow);
     bool runPrepared(const XSQLDA* input, bool deliversRow);

@@ -1,5 +1,6 @@
 // Preparing, binding and running one EXECUTE BLOCK of a batch.
 #include "batch/block_statement.h"
+#include "calls/client_calls.h"
 #include "status/status_words.h"
 
 #include "query/query_internal.h"
@@ -48,17 +49,16 @@ bool BlockStatement::growInput(ISC_STATUS* vector, short entries)
     return false;
 }
 
-bool BlockStatement::prepareText(ISC_STATUS* vector, isc_db_handle* database,
-                                 isc_tr_handle* transaction, const std::string& sql, int& columns)
+bool BlockStatement::prepareText(const ClientCalls& calls, ISC_STATUS* vector,
+                                 isc_db_handle* database, isc_tr_handle* transaction,
+                                 const std::string& sql, int& columns)
 {
     rows_ = 0;
     XSQLDA output{};
     output.version = SQLDA_VERSION1;
     output.sqln = 1;
-    // Length 0: the text is zero-terminated, and may be longer than the 16-bit length allows.
     if (allocate(vector, database) || growInput(vector, 1)
-        || isc_dsql_prepare(vector, transaction, &handle_, 0, sql.c_str(), SQL_DIALECT_V6, &output)
-               != 0
+        || calls.prepare(vector, transaction, &handle_, sql.c_str(), &output) != 0
         || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0) {
         return true;
     }
@@ -71,11 +71,11 @@ bool BlockStatement::prepareText(ISC_STATUS* vector, isc_db_handle* database,
     return false;
 }
 
-bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
+bool BlockStatement::describe(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
                               isc_tr_handle* transaction, const std::string& sql,
                               StatementDescription& description)
 {
-    if (prepareText(vector, database, transaction, sql, description.columns)) {
+    if (prepareText(calls, vector, database, transaction, sql, description.columns)) {
         return true;
     }
     static const char items[] = {isc_info_sql_stmt_type};
@@ -93,11 +93,11 @@ bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
     return false;
 }
 
-bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
+bool BlockStatement::prepare(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
                              isc_tr_handle* transaction, const std::string& sql, int rows)
 {
     int columns = 0;
-    if (prepareText(vector, database, transaction, sql, columns)) {
+    if (prepareText(calls, vector, database, transaction, sql, columns)) {
         return true;
     }
     const auto entries = static_cast<std::size_t>(input_->sqld);
@@ -108,7 +108,8 @@ bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
     return false;
 }
 
-bool BlockStatement::run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+bool BlockStatement::run(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                         isc_tr_handle* transaction,
                          const std::vector<std::vector<Parameter>>& values, std::size_t first,
                          long long& blobRow, long long& changed)
 {
@@ -126,8 +127,7 @@ bool BlockStatement::run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_han
             return true;
         }
     }
-    if (isc_dsql_execute(vector, transaction, &handle_, descriptorVersion,
-                         input_->sqld > 0 ? input_.get() : nullptr)
+    if (calls.execute(vector, transaction, &handle_, input_->sqld > 0 ? input_.get() : nullptr)
         != 0) {
         return true;
     }

@@ -3,6 +3,10 @@
 
 #include "query/parameter_binding.h"
 
+namespace fbquery::detail {
+class ClientCalls;
+}
+
 #include <ibase.h>
 
 #include <cstdint>
@@ -41,12 +45,13 @@ public:
     void forget() { rows_ = 0; }
 
     /// Prepares `sql` as it is and describes it; afterwards no block is prepared.
-    bool describe(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                  const std::string& sql, StatementDescription& description);
+    bool describe(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                  isc_tr_handle* transaction, const std::string& sql,
+                  StatementDescription& description);
 
     /// Prepares the block text of `rows` rows and describes its parameters.
-    bool prepare(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                 const std::string& sql, int rows);
+    bool prepare(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                 isc_tr_handle* transaction, const std::string& sql, int rows);
 
     /**
      * @brief Binds values[first, first + rows()) to the block, writes the blobs
@@ -54,9 +59,9 @@ public:
      * @param[out] blobRow the row of values whose blob could not be written; -1 otherwise
      * @param[out] changed rows the block's statements inserted, updated or deleted
      */
-    bool run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-             const std::vector<std::vector<Parameter>>& values, std::size_t first,
-             long long& blobRow, long long& changed);
+    bool run(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+             isc_tr_handle* transaction, const std::vector<std::vector<Parameter>>& values,
+             std::size_t first, long long& blobRow, long long& changed);
 
 private:
     struct FreeDescriptor {
@@ -67,8 +72,8 @@ private:
     bool growInput(ISC_STATUS* vector, short entries);
     /// Prepares `sql` and describes its markers into input_; `columns` gets
     /// its output columns. Afterwards no block is prepared.
-    bool prepareText(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                     const std::string& sql, int& columns);
+    bool prepareText(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                     isc_tr_handle* transaction, const std::string& sql, int& columns);
 
     isc_stmt_handle handle_ = 0;
     std::unique_ptr<XSQLDA, FreeDescriptor> input_;

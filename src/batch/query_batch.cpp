@@ -11,6 +11,7 @@
 #include "batch/block_line.h"
 #include "batch/block_parameters.h"
 #include "batch/block_text.h"
+#include "calls/client_calls.h"
 #include "query/oversized_text.h"
 #include "query/parameter_binding.h"
 #include "query/query_internal.h"
@@ -19,15 +20,6 @@
 #include <algorithm>
 
 namespace fbquery {
-
-namespace detail {
-
-void ReleaseBatchStatements::operator()(BatchStatements* statements) const noexcept
-{
-    delete statements;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -88,6 +80,12 @@ int rowsPerBlock(const BatchStatements& batch, const std::vector<detail::Marker>
     return static_cast<int>(std::max<std::size_t>(rows, 1));
 }
 
+/// The batch's statements a Query owns; made by prepareBatch() before any use.
+BatchStatements& batchOf(const std::unique_ptr<detail::OwnedStatements>& owned)
+{
+    return static_cast<BatchStatements&>(*owned);
+}
+
 }  // namespace
 
 bool Query::refuseBatch(const char* why)
@@ -97,6 +95,12 @@ bool Query::refuseBatch(const char* why)
 }
 
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
+{
+    return detail::boundCall(callBound_.get(), dbHandle, status(),
+                             [&] { return runBatch(sql, rows); });
+}
+
+bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
     ISC_STATUS* const vector = status();
     forgetLastResult(LastStep::Batch);
@@ -108,7 +112,8 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
         batchChanged = 0;
         return false;
     }
-    const bool prepared = batch != nullptr && !batch->sql.empty() && batch->sql == sql;
+    const bool prepared
+        = batch != nullptr && !batchOf(batch).sql.empty() && batchOf(batch).sql == sql;
     if (!prepared && detail::refuseZeroByte(vector, sql)) {
         return true;
     }
@@ -122,8 +127,16 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
         return true;
     }
     long long changed = 0;
-    if (prepareBlocks(rows.size()) || runBlocks(rows, changed)
-        || (commitsItsWork() && isc_commit_transaction(vector, &trHandle) != 0)) {
+    if (prepareBlocks(rows.size()) || runBlocks(rows, changed)) {
+        return true;
+    }
+    if (commitsItsWork() && calls().commit(vector, &trHandle) != 0) {
+        if (detail::holdsCode(vector, isc_cancelled)) {
+            // The bound ended the commit: the rows must not stay in the open
+            // transaction for the next statement to commit.
+            ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+            isc_rollback_transaction(scratch, &trHandle);
+        }
         return true;
     }
     batchChanged = changed;
@@ -133,7 +146,7 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
 bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 {
     ISC_STATUS* const vector = status();
-    const std::vector<detail::Marker>& markers = batch->markers;
+    const std::vector<detail::Marker>& markers = batchOf(batch).markers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::vector<Parameter>& row = rows[i];
         if (row.size() != markers.size()) {
@@ -159,12 +172,13 @@ bool Query::prepareBatch(const std::string& sql)
 {
     ISC_STATUS* const vector = status();
     if (batch == nullptr) {
-        batch.reset(new BatchStatements());
+        batch = std::make_unique<BatchStatements>();
     }
-    BatchStatements& statements = *batch;
+    BatchStatements& statements = batchOf(batch);
     statements.sql.clear();
     detail::StatementDescription description;
-    if (statements.full.describe(vector, &dbHandle, transactionHandle(), sql, description)) {
+    if (statements.full.describe(calls(), vector, &dbHandle, transactionHandle(), sql,
+                                 description)) {
         return true;
     }
     if (!runsRows(description.type) || description.columns > 0) {
@@ -177,7 +191,7 @@ bool Query::prepareBatch(const std::string& sql)
         return refuseBatch("executeBatch could not find the statement's markers in its text");
     }
     detail::CharacterSets sets;
-    if (detail::loadCharacterSets(vector, &dbHandle, transactionHandle(),
+    if (detail::loadCharacterSets(calls(), vector, &dbHandle, transactionHandle(),
                                   detail::characterSetsOf(description.markers), sets)) {
         return true;
     }
@@ -199,7 +213,7 @@ bool Query::prepareBatch(const std::string& sql)
 bool Query::prepareBlocks(std::size_t count)
 {
     ISC_STATUS* const vector = status();
-    BatchStatements& statements = *batch;
+    BatchStatements& statements = batchOf(batch);
     for (;;) {
         const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
         const int tailRows = static_cast<int>(count % perBlock);
@@ -215,7 +229,7 @@ bool Query::prepareBlocks(std::size_t count)
             return false;
         }
         const auto prepare = [&](int rows) {
-            return block->prepare(vector, &dbHandle, transactionHandle(),
+            return block->prepare(calls(), vector, &dbHandle, transactionHandle(),
                                   detail::blockText(statements.statement, statements.types, rows),
                                   rows);
         };
@@ -250,23 +264,20 @@ bool Query::prepareBlocks(std::size_t count)
 bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed)
 {
     ISC_STATUS* const vector = status();
-    BatchStatements& statements = *batch;
+    BatchStatements& statements = batchOf(batch);
     const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
     const std::size_t blocks = (rows.size() + perBlock - 1) / perBlock;
     const bool several = blocks > 1;
+    const detail::ClientCalls client = calls();
     if (several
-        && isc_dsql_execute_immediate(vector, &dbHandle, transactionHandle(), 0, savepointSql,
-                                      SQL_DIALECT_V6, nullptr)
-               != 0) {
+        && client.executeImmediate(vector, &dbHandle, transactionHandle(), savepointSql) != 0) {
         return true;
     }
     // Undoing reports into a vector of its own: the status vector keeps the failure.
-    const auto undo = [this]() {
+    const auto undo = [this, &client]() {
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
-        isc_dsql_execute_immediate(scratch, &dbHandle, transactionHandle(), 0, undoSql,
-                                   SQL_DIALECT_V6, nullptr);
-        isc_dsql_execute_immediate(scratch, &dbHandle, transactionHandle(), 0, releaseSql,
-                                   SQL_DIALECT_V6, nullptr);
+        client.executeImmediate(scratch, &dbHandle, transactionHandle(), undoSql);
+        client.executeImmediate(scratch, &dbHandle, transactionHandle(), releaseSql);
     };
     changed = 0;
     for (std::size_t first = 0; first < rows.size(); first += perBlock) {
@@ -275,7 +286,7 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         long long blockChanged = 0;
         bool failed = false;
         try {
-            failed = block.run(vector, &dbHandle, transactionHandle(), rows, first, blobRow,
+            failed = block.run(client, vector, &dbHandle, transactionHandle(), rows, first, blobRow,
                                blockChanged);
         } catch (...) {
             // A BlobSource threw: the blocks run before go with it.
@@ -300,9 +311,7 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         changed += blockChanged;
     }
     if (several
-        && isc_dsql_execute_immediate(vector, &dbHandle, transactionHandle(), 0, releaseSql,
-                                      SQL_DIALECT_V6, nullptr)
-               != 0) {
+        && client.executeImmediate(vector, &dbHandle, transactionHandle(), releaseSql) != 0) {
         undo();
         return true;
     }

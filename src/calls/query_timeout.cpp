@@ -1,22 +1,19 @@
-// Query::setTimeout: the Query's CallTimer, made with the first bound.
-#include "calls/call_timer.h"
+// Query::setTimeout: the Query's bound, enrolled in the process's timer with
+// the first limit and left with the last.
+#include "calls/client_calls.h"
 
 #include <fbquery/query.h>
 
-#include <memory>
-
 namespace fbquery {
-
-void detail::CallTimerDeleter::operator()(CallTimer* timer) const noexcept { delete timer; }
 
 void Query::setTimeout(std::chrono::milliseconds timeout)
 {
     if (timeout.count() <= 0) {
-        callTimer.reset();
-    } else if (callTimer != nullptr) {
-        callTimer->setLimit(timeout);
+        callBound_.reset();
+    } else if (callBound_ != nullptr) {
+        callBound_->setLimit(timeout);
     } else {
-        callTimer.reset(new detail::CallTimer(timeout));
+        callBound_ = std::make_unique<detail::CallBound>(timeout);
     }
 }
 

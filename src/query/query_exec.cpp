@@ -26,8 +26,9 @@
 // A statement that delivers its row at execute commits its work with a commit
 // retaining: the transaction stays open, as after a select. Inside an explicit
 // transaction nothing is committed until commit().
-#include "calls/call_timer.h"
+#include "calls/client_calls.h"
 #include "query/query_internal.h"
+#include "statement/owned_statements.h"
 #include "status/status_words.h"
 
 #include <fbquery/database.h>
@@ -45,6 +46,8 @@ namespace {
 int alignUp(int offset, int alignment) { return (offset + alignment - 1) & ~(alignment - 1); }
 
 }  // namespace
+
+Query::Query() = default;
 
 Query::~Query()
 {
@@ -64,13 +67,6 @@ Query::~Query()
     releaseDescriptor();
     releaseInput();
     std::free(rowBuffer);
-}
-
-void Query::clientCallStarts()
-{
-    if (callTimer != nullptr) {
-        callTimer->clientCallStarts();
-    }
 }
 
 ISC_STATUS* Query::status() { return statusVector != nullptr ? statusVector : unboundStatus; }
@@ -248,15 +244,12 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 {
     ISC_STATUS* const vector = status();
     rowLayout(true);
-    clientCallStarts();
-    if (isc_dsql_execute2(vector, transactionHandle(), &stmtHandle, descriptorVersion, input, sqlda)
-        != 0) {
+    if (calls().executeDelivering(vector, transactionHandle(), &stmtHandle, input, sqlda) != 0) {
         return true;
     }
     // No cursor follows whose end would commit this work. A full commit would
     // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
-    clientCallStarts();
-    if (commitsItsWork() && isc_commit_retaining(vector, &trHandle) != 0) {
+    if (commitsItsWork() && calls().commitRetaining(vector, &trHandle) != 0) {
         return true;
     }
     laidOutColumns = numColumns;
@@ -267,8 +260,7 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 
 bool Query::finishStatement()
 {
-    clientCallStarts();
-    if (commitsItsWork() && isc_commit_transaction(status(), &trHandle) != 0) {
+    if (commitsItsWork() && calls().commit(status(), &trHandle) != 0) {
         return true;
     }
     countsReadable = true;
@@ -285,11 +277,8 @@ void Query::openedCursor()
 
 bool Query::execute(const std::string& sql)
 {
-    if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, status());
-        return executeText(sql);
-    }
-    return executeText(sql);
+    return detail::boundCall(callBound_.get(), dbHandle, status(),
+                             [&] { return executeText(sql); });
 }
 
 bool Query::executeText(const std::string& sql)
@@ -312,10 +301,7 @@ bool Query::executeText(const std::string& sql)
         return true;
     }
     preparedText.clear();
-    clientCallStarts();
-    if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
-                         sqlda)
-        != 0) {
+    if (calls().prepare(vector, transactionHandle(), &stmtHandle, sql.c_str(), sqlda) != 0) {
         return true;
     }
     numColumns = sqlda->sqld;
@@ -333,9 +319,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 {
     ISC_STATUS* const vector = status();
     if (numColumns == 0) {
-        clientCallStarts();
-        if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input)
-            != 0) {
+        if (calls().execute(vector, transactionHandle(), &stmtHandle, input) != 0) {
             return true;
         }
         return preparedEndsTransaction ? finishTransactionStatement() : finishStatement();
@@ -343,8 +327,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
     if (deliversRow) {
         return executeDeliveringRow(input);
     }
-    clientCallStarts();
-    if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input) != 0) {
+    if (calls().execute(vector, transactionHandle(), &stmtHandle, input) != 0) {
         return true;
     }
     openedCursor();
@@ -353,18 +336,13 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 
 bool Query::fetch()
 {
-    if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, status());
-        return fetchRow();
-    }
-    return fetchRow();
+    return detail::boundCall(callBound_.get(), dbHandle, status(), [this] { return fetchRow(); });
 }
 
 bool Query::fetchRow()
 {
     if (rowSource == RowSource::Cursor) {
-        clientCallStarts();
-        return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0;
+        return calls().fetch(status(), &stmtHandle, sqlda) == 0;
     }
     return fetchDeliveredRow();
 }

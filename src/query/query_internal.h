@@ -1,6 +1,8 @@
 // Helpers shared by the Query sources; not installed.
 #pragma once
 
+#include "calls/client_calls.h"
+
 #include <fbquery/query.h>
 
 #include <cstdint>
@@ -136,6 +138,8 @@ inline char* terminateVarying(const XSQLVAR& column)
 }
 
 }  // namespace detail
+
+inline detail::ClientCalls Query::calls() const { return detail::ClientCalls(callBound_.get()); }
 
 inline XSQLVAR* Query::columnAt(int index)
 {

@@ -1,6 +1,6 @@
 // Statements with `?` markers: prepared once per text, described by the
 // server, bound afresh for each execute; and the rows the last one changed.
-#include "calls/call_timer.h"
+#include "calls/client_calls.h"
 #include "query/parameter_binding.h"
 #include "query/query_internal.h"
 
@@ -13,11 +13,8 @@ using detail::descriptorVersion;
 
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
-    if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, status());
-        return executeWithParameters(sql, parameters);
-    }
-    return executeWithParameters(sql, parameters);
+    return detail::boundCall(callBound_.get(), dbHandle, status(),
+                             [&] { return executeWithParameters(sql, parameters); });
 }
 
 bool Query::executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters)
@@ -53,10 +50,7 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given, boo
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
     }
-    clientCallStarts();
-    if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
-                         sqlda)
-        != 0) {
+    if (calls().prepare(vector, transactionHandle(), &stmtHandle, sql.c_str(), sqlda) != 0) {
         return true;
     }
     numColumns = sqlda->sqld;
