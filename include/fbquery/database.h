@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/detail/transaction_links.h>
+
 #include <ibase.h>
 
 #include <string>
@@ -162,11 +164,12 @@ public:
     std::string sqlState() const;
 
 private:
-    friend class Transaction;
+    // One way: a Transaction's start lists itself here.
+    friend class detail::TransactionShare;
 
     /// The Transactions whose last start() included this Database: each is
     /// rolled back, while active, before this Database goes away.
-    std::vector<Transaction*> transactions;
+    detail::DatabaseTransactions transactions_;
 
     /// Rolls back each active Transaction that runs on this Database and
     /// forgets them all; called before a detach or a drop.

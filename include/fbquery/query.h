@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include <fbquery/detail/transaction_links.h>
 #include <fbquery/parameter.h>
 #include <fbquery/rows.h>
 #include <fbquery/values.h>
@@ -517,8 +518,6 @@ private:
     bool preparedEndsTransaction{};
     /// A select's cursor may be open: the next execute with parameters closes it.
     bool cursorOpen{};
-    /// begin() made the open transaction explicit; commit() or rollback() ends it.
-    bool explicitTransaction{};
     /// The last execute() succeeded, so its statement's counts are its own.
     bool countsReadable{};
     /// Rows the last executeBatch() changed; -1 when the last run was no
@@ -531,43 +530,15 @@ private:
     Reach reach{};
     /// The blocks of the text the batches last ran; null before the first.
     std::unique_ptr<detail::OwnedStatements> batch;
-    /// init() bound this Query to a Transaction: it has no transactions of its own.
-    bool bound{};
-    /// The Transaction it is bound to; null when unbound or when that
-    /// Transaction was destroyed.
-    Transaction* sharedTransaction{};
-    /// Neighbours in the list of the Queries bound to sharedTransaction.
-    Query* previousBound{};
-    Query* nextBound{};
+    /// Which transaction the statements run in, and who ends it (src/transaction/).
+    detail::TransactionLink link_{trHandle};
 
-    friend class Transaction;
-
-    /// @name Which transaction a statement runs in, and who ends it
-    /// The one place that decides it (src/transaction/bound_query.cpp); every
-    /// statement path goes through these.
-    /// @{
-
-    /// Makes sure a transaction is there for the next statement: starts the
-    /// Query's own when none is open; for a bound Query, true (refused, with
-    /// the reason) when its Transaction is gone, not active, or not on this
-    /// Query's Database.
-    bool enterTransaction();
     /// The transaction handle every client call of a statement takes: the
     /// bound Transaction's, or the Query's own.
-    isc_tr_handle* transactionHandle();
-    /// True when the Query commits its statements' work itself: it runs in
-    /// transactions of its own and begin() did not make the open one explicit.
-    bool commitsItsWork() const { return !bound && !explicitTransaction; }
-    /// For a bound Query: true (refused) for a prepared COMMIT or ROLLBACK
-    /// (preparedEndsTransaction), which would end the shared transaction.
-    /// SET TRANSACTION is refused before the prepare, for every Query.
-    bool refuseTransactionStatement();
-    /// For a bound Query: true (refused) for begin, commit and rollback.
-    bool refuseOwnTransactionCall();
-    /// Leaves the list of sharedTransaction's Queries.
-    void leaveTransaction();
+    isc_tr_handle* transactionHandle() { return link_.handle(); }
+    /// True when the Query commits its statements' work itself.
+    bool commitsItsWork() const { return link_.commitsItsWork(); }
 
-    /// @}
     /// Which of execute(), executeBatch() and close() was called last.
     enum class LastStep : unsigned char { None, Execute, Close, Batch };
     /// So that a refused index can say why no column is laid out.
@@ -610,7 +581,6 @@ private:
     /// `candidate` tells whether the text may be a COMMIT or a ROLLBACK.
     bool screenTransactionStatement(const std::string& sql, bool& candidate);
     void openedCursor();
-    bool startTransaction();
     bool endTransaction(bool commitIt);
     bool prepareWithParameters(const std::string& sql, std::size_t given, bool candidate);
     bool describeMarkers(std::size_t given);

@@ -5,13 +5,12 @@
  */
 #pragma once
 
+#include <fbquery/detail/transaction_links.h>
 #include <fbquery/parameter.h>
 
 #include <ibase.h>
 
-#include <cstddef>
 #include <initializer_list>
-#include <vector>
 
 namespace fbquery {
 
@@ -83,32 +82,14 @@ public:
 
     /// True from a successful start() to the commit, rollback or the going
     /// away of one of its Databases that ends it.
-    bool active() const { return handle != 0; }
+    bool active() const { return share_.active(); }
 
 private:
-    friend class Database;
+    // One way: Query::init binds to the share.
     friend class Query;
 
-    /// The client's transaction handle: 0 while not active. Bound Queries run
-    /// their statements with its address.
-    isc_tr_handle handle{};
-    /// The Databases of the last start() that are still there; the first one's
-    /// status vector is reported into. Each of them lists this Transaction.
-    std::vector<Database*> databases;
-    /// The first Query bound to this Transaction (they link to each other).
-    Query* firstQuery{};
-    /// Reported into when no Database is: by the destructor, and by a rollback
-    /// that a Database going away makes.
-    ISC_STATUS ownStatus[ISC_STATUS_LENGTH]{};
-
-    ISC_STATUS* status();
-    bool startOn(Database* const* on, std::size_t count, const TransactionOptions& options);
-    bool end(bool commitIt);
-    /// Leaves the Databases of the last start().
-    void leaveDatabases();
-    /// Called by a Database that goes away: rolls back while active, then
-    /// forgets that Database.
-    void databaseGoing(Database& database);
+    /// The handle, the Databases of the last start() and the bound Queries.
+    detail::TransactionShare share_;
 };
 
 }  // namespace fbquery

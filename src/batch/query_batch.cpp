@@ -117,7 +117,7 @@ bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Param
     if (!prepared && detail::refuseZeroByte(vector, sql)) {
         return true;
     }
-    if (enterTransaction()) {
+    if (link_.enter(status(), dbHandle, transactionOptions)) {
         return true;
     }
     if (!prepared && prepareBatch(sql)) {

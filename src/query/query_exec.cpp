@@ -52,12 +52,12 @@ Query::Query() = default;
 Query::~Query()
 {
     // Never the Database's vector: the Database may be gone.
-    leaveTransaction();
+    link_.leave();
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     if (stmtHandle != 0) {
         isc_dsql_free_statement(scratch, &stmtHandle, DSQL_drop);
     }
-    if (trHandle != 0 && explicitTransaction) {
+    if (trHandle != 0 && link_.isExplicit()) {
         // Its work was never asked to commit.
         isc_rollback_transaction(scratch, &trHandle);
     } else if (trHandle != 0) {
@@ -293,7 +293,7 @@ bool Query::executeText(const std::string& sql)
         return true;
     }
 
-    if (enterTransaction()) {
+    if (link_.enter(status(), dbHandle, transactionOptions)) {
         return true;
     }
     // A closed Query keeps its statement and may run again with a fresh descriptor.
@@ -305,7 +305,8 @@ bool Query::executeText(const std::string& sql)
         return true;
     }
     numColumns = sqlda->sqld;
-    if (typeTransactionStatement(candidate) || refuseTransactionStatement()) {
+    if (typeTransactionStatement(candidate)
+        || link_.refuseEndingStatement(status(), preparedEndsTransaction)) {
         return true;
     }
     bool deliversRow = false;

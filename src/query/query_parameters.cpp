@@ -34,7 +34,7 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
         && (detail::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate))) {
         return true;
     }
-    if (enterTransaction()) {
+    if (link_.enter(status(), dbHandle, transactionOptions)) {
         return true;
     }
     if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size(), candidate)) {
@@ -55,8 +55,9 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given, boo
     }
     numColumns = sqlda->sqld;
     preparedDeliversRow = false;
-    if (typeTransactionStatement(candidate) || refuseTransactionStatement()
-        || describeMarkers(given) || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
+    if (typeTransactionStatement(candidate)
+        || link_.refuseEndingStatement(status(), preparedEndsTransaction) || describeMarkers(given)
+        || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
         return true;
     }
     preparedText = sql;

@@ -3,34 +3,31 @@
 #include "coding/statement_kind.h"
 #include "query/query_internal.h"
 #include "status/status_words.h"
-#include "transaction/transaction_block.h"
+
+#include <fbquery/transaction.h>
 
 namespace fbquery {
 
-bool Query::startTransaction()
+bool Query::init(ISC_STATUS* vector, Database& database, Transaction& transaction)
 {
-    char block[detail::longestTransactionBlock];
-    short length = 0;
-    if (!detail::transactionBlock(transactionOptions, block, length)) {
-        reportFailure(isc_bad_tpb_content);
+    if (init(vector, database)) {
         return true;
     }
-    return isc_start_transaction(status(), &trHandle, 1, &dbHandle, length,
-                                 length > 0 ? block : nullptr)
-           != 0;
+    link_.bind(transaction.share_);
+    return false;
 }
 
 bool Query::begin()
 {
-    if (refuseOwnTransactionCall()) {
+    if (link_.refuseOwnCall(status())) {
         return true;
     }
     // An open transaction, such as the one a select left, becomes the explicit
     // one as it is, so that the work before and after begin ends together.
-    if (trHandle == 0 && startTransaction()) {
+    if (trHandle == 0 && link_.startOwn(status(), dbHandle, transactionOptions)) {
         return true;
     }
-    explicitTransaction = true;
+    link_.setExplicit(true);
     return false;
 }
 
@@ -40,11 +37,11 @@ bool Query::rollback() { return endTransaction(false); }
 
 bool Query::endTransaction(bool commitIt)
 {
-    if (refuseOwnTransactionCall()) {
+    if (link_.refuseOwnCall(status())) {
         return true;
     }
     if (trHandle == 0) {
-        explicitTransaction = false;
+        link_.setExplicit(false);
         return false;
     }
     ISC_STATUS* const vector = status();
@@ -54,7 +51,7 @@ bool Query::endTransaction(bool commitIt)
         return true;
     }
     // The transaction's end closed its cursors.
-    explicitTransaction = false;
+    link_.setExplicit(false);
     cursorOpen = false;
     return false;
 }
@@ -76,9 +73,9 @@ bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
     // the options the Query starts every other with; on a bound Query it
     // would replace the shared transaction.
     ISC_STATUS* const vector = status();
-    detail::reportText(vector, bound ? detail::refusedOnBoundQuery
-                                     : "SET TRANSACTION is not run by execute(): use "
-                                       "setTransactionOptions() and begin()");
+    detail::reportText(vector, link_.bound() ? detail::refusedOnBoundQuery
+                                             : "SET TRANSACTION is not run by execute(): use "
+                                               "setTransactionOptions() and begin()");
     return true;
 }
 
@@ -104,7 +101,7 @@ bool Query::finishTransactionStatement()
     // The client sets the handle to 0 when the statement ended the transaction;
     // a retaining one keeps it open, and the Query's mode with it.
     if (trHandle == 0) {
-        explicitTransaction = false;
+        link_.setExplicit(false);
         cursorOpen = false;
     }
     countsReadable = true;
