@@ -629,4 +629,4 @@ private:
 
 }  // namespace fbquery
 
-#include <fbquery/typed_reads.h>
+#include <fbquery/detail/typed_reads.h>
