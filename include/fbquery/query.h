@@ -29,7 +29,7 @@ namespace detail {
 class CallBound;
 class ClientCalls;
 class OwnedStatements;
-struct ParameterSlot;
+class StatementInput;
 }  // namespace detail
 
 /// Kind of a result column; the values are fixed.
@@ -499,18 +499,12 @@ private:
     /// Reported into while no Database's status vector is bound.
     ISC_STATUS unboundStatus[ISC_STATUS_LENGTH]{};
 
-    /// Input descriptor of the statement prepared with parameters (malloc,
-    /// realloc, free); its entries are re-pointed at each execute's values.
-    XSQLDA* inputSqlda{};
-    /// What the server described for each marker, and the storage behind each
-    /// bound entry: inputSqlda->sqln of them (malloc, realloc, free).
-    detail::ParameterSlot* parameterSlots{};
+    /// The markers of the statement prepared with parameters and the storage
+    /// their values are bound into; null before the first such statement.
+    std::unique_ptr<detail::StatementInput> input_;
     /// Text of the statement prepared by execute(sql, parameters); empty when
     /// the statement holds no such text.
     std::string preparedText;
-    /// Where the text sent as VARYING goes: room for each VARCHAR marker's
-    /// length word and longest text, laid out when the markers are described.
-    std::string varyingText;
     TransactionOptions transactionOptions;
     /// The statement of preparedText delivers its row at execute.
     bool preparedDeliversRow{};
@@ -564,6 +558,9 @@ private:
     /// fetch(), the two execute()s and executeBatch() without their bound.
     bool fetchRow();
     bool executeText(const std::string& sql);
+    /// The one prepare of execute(sql) and execute(sql, parameters), with the
+    /// checks of a transaction statement's type.
+    bool prepareStatement(const std::string& sql, bool candidate);
     bool executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters);
     bool runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows);
     // From here on, true means a call failed, as for the public operations.
@@ -586,9 +583,6 @@ private:
     bool describeMarkers(std::size_t given);
     bool restoreOutput();
     bool bindAndRun(const std::vector<Parameter>& parameters);
-    /// True when it succeeded, as growDescriptor.
-    bool growInput(short markers);
-    void releaseInput();
     /// True when the engine runs in this process, where asking costs no round
     /// trip; asked of the client once (isc_database_info), and false when that fails.
     bool attachedLocally();

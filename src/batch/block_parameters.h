@@ -1,7 +1,7 @@
 // The declared types of an EXECUTE BLOCK's parameters; not installed.
 #pragma once
 
-#include "query/parameter_binding.h"
+#include "statement/parameter_binding.h"
 
 #include <ibase.h>
 

@@ -12,11 +12,6 @@ namespace fbquery::detail {
 
 using detail::descriptorVersion;
 
-void BlockStatement::FreeDescriptor::operator()(XSQLDA* descriptor) const noexcept
-{
-    std::free(descriptor);
-}
-
 BlockStatement::~BlockStatement()
 {
     // Never the Database's vector: the Database may be gone.
@@ -31,24 +26,6 @@ bool BlockStatement::allocate(ISC_STATUS* vector, isc_db_handle* database)
     return handle_ == 0 && isc_dsql_allocate_statement(vector, database, &handle_) != 0;
 }
 
-bool BlockStatement::growInput(ISC_STATUS* vector, short entries)
-{
-    if (input_ != nullptr && input_->sqln >= entries) {
-        return false;
-    }
-    const auto length = XSQLDA_LENGTH(entries < 1 ? 1 : entries);
-    // Zeroed so that no entry ever holds a stray data pointer.
-    std::unique_ptr<XSQLDA, FreeDescriptor> grown(static_cast<XSQLDA*>(std::calloc(1, length)));
-    if (grown == nullptr) {
-        reportCode(vector, isc_virmemexh);
-        return true;
-    }
-    grown->version = SQLDA_VERSION1;
-    grown->sqln = entries < 1 ? 1 : entries;
-    input_ = std::move(grown);
-    return false;
-}
-
 bool BlockStatement::prepareText(const ClientCalls& calls, ISC_STATUS* vector,
                                  isc_db_handle* database, isc_tr_handle* transaction,
                                  const std::string& sql, int& columns)
@@ -57,14 +34,9 @@ bool BlockStatement::prepareText(const ClientCalls& calls, ISC_STATUS* vector,
     XSQLDA output{};
     output.version = SQLDA_VERSION1;
     output.sqln = 1;
-    if (allocate(vector, database) || growInput(vector, 1)
+    if (allocate(vector, database)
         || calls.prepare(vector, transaction, &handle_, sql.c_str(), &output) != 0
-        || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0) {
-        return true;
-    }
-    if (input_->sqld > input_->sqln
-        && (growInput(vector, input_->sqld)
-            || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0)) {
+        || input_.describe(vector, &handle_, 1)) {
         return true;
     }
     columns = output.sqld;
@@ -85,8 +57,8 @@ bool BlockStatement::describe(const ClientCalls& calls, ISC_STATUS* vector, isc_
     }
     description.type = detail::statementType(answer, sizeof answer);
     description.markers.clear();
-    for (int i = 0; i < input_->sqld; ++i) {
-        const XSQLVAR& entry = input_->sqlvar[i];
+    for (int i = 0; i < input_.markers(); ++i) {
+        const XSQLVAR& entry = input_.descriptor().sqlvar[i];
         description.markers.push_back(
             {entry.sqltype, entry.sqllen, entry.sqlscale, entry.sqlsubtype});
     }
@@ -100,9 +72,7 @@ bool BlockStatement::prepare(const ClientCalls& calls, ISC_STATUS* vector, isc_d
     if (prepareText(calls, vector, database, transaction, sql, columns)) {
         return true;
     }
-    const auto entries = static_cast<std::size_t>(input_->sqld);
-    slots_.resize(entries);
-    detail::keepMarkers(*input_, slots_.data(), varyingText_);
+    const auto entries = static_cast<std::size_t>(input_.markers());
     markersPerRow_ = entries / static_cast<std::size_t>(rows);
     rows_ = rows;
     return false;
@@ -115,20 +85,20 @@ bool BlockStatement::run(const ClientCalls& calls, ISC_STATUS* vector, isc_db_ha
 {
     blobRow = -1;
     changed = 0;
-    XSQLVAR* const entries = input_->sqlvar;
+    XSQLVAR* const entries = input_.descriptor().sqlvar;
+    ParameterSlot* const slots = input_.slots();
     for (std::size_t row = 0; row < static_cast<std::size_t>(rows_); ++row) {
         const std::size_t offset = row * markersPerRow_;
         const std::vector<Parameter>& rowValues = values[first + row];
-        if (detail::bindValues(entries + offset, slots_.data() + offset, rowValues, varyingText_)
+        if (detail::bindValues(entries + offset, slots + offset, rowValues, input_.varyingText())
                 > 0
-            && detail::writeBlobParameters(vector, database, transaction, slots_.data() + offset,
+            && detail::writeBlobParameters(vector, database, transaction, slots + offset,
                                            rowValues)) {
             blobRow = static_cast<long long>(first + row);
             return true;
         }
     }
-    if (calls.execute(vector, transaction, &handle_, input_->sqld > 0 ? input_.get() : nullptr)
-        != 0) {
+    if (calls.execute(vector, transaction, &handle_, input_.forExecute()) != 0) {
         return true;
     }
     static const char items[] = {isc_info_sql_stmt_type, isc_info_sql_records};

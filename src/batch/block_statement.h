@@ -1,7 +1,8 @@
 // One prepared EXECUTE BLOCK of a batch; not installed.
 #pragma once
 
-#include "query/parameter_binding.h"
+#include "statement/parameter_binding.h"
+#include "statement/statement_input.h"
 
 namespace fbquery::detail {
 class ClientCalls;
@@ -64,21 +65,14 @@ public:
              std::size_t first, long long& blobRow, long long& changed);
 
 private:
-    struct FreeDescriptor {
-        void operator()(XSQLDA* descriptor) const noexcept;
-    };
-
     bool allocate(ISC_STATUS* vector, isc_db_handle* database);
-    bool growInput(ISC_STATUS* vector, short entries);
     /// Prepares `sql` and describes its markers into input_; `columns` gets
     /// its output columns. Afterwards no block is prepared.
     bool prepareText(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
                      isc_tr_handle* transaction, const std::string& sql, int& columns);
 
     isc_stmt_handle handle_ = 0;
-    std::unique_ptr<XSQLDA, FreeDescriptor> input_;
-    std::vector<detail::ParameterSlot> slots_;
-    std::string varyingText_;
+    StatementInput input_;
     int rows_ = 0;
     std::size_t markersPerRow_ = 0;
 };

@@ -12,9 +12,9 @@
 #include "batch/block_parameters.h"
 #include "batch/block_text.h"
 #include "calls/client_calls.h"
-#include "query/oversized_text.h"
-#include "query/parameter_binding.h"
 #include "query/query_internal.h"
+#include "statement/oversized_text.h"
+#include "statement/parameter_binding.h"
 #include "status/status_words.h"
 
 #include <algorithm>

@@ -29,6 +29,8 @@
 #include "calls/client_calls.h"
 #include "query/query_internal.h"
 #include "statement/owned_statements.h"
+#include "statement/row_layout.h"
+#include "statement/statement_input.h"
 #include "status/status_words.h"
 
 #include <fbquery/database.h>
@@ -40,12 +42,6 @@
 namespace fbquery {
 
 using detail::descriptorVersion;
-
-namespace {
-
-int alignUp(int offset, int alignment) { return (offset + alignment - 1) & ~(alignment - 1); }
-
-}  // namespace
 
 Query::Query() = default;
 
@@ -65,7 +61,6 @@ Query::~Query()
         isc_commit_transaction(scratch, &trHandle);
     }
     releaseDescriptor();
-    releaseInput();
     std::free(rowBuffer);
 }
 
@@ -93,30 +88,20 @@ void Query::releaseDescriptor()
 
 bool Query::newDescriptor()
 {
-    sqlda = static_cast<XSQLDA*>(std::malloc(XSQLDA_LENGTH(1)));
+    sqlda = detail::newOutputDescriptor();
     if (sqlda == nullptr) {
         reportFailure(isc_virmemexh);
         return false;
     }
-    // Zeroed so that no entry ever holds a stray data pointer.
-    std::memset(sqlda, 0, XSQLDA_LENGTH(1));
-    sqlda->version = SQLDA_VERSION1;
-    sqlda->sqln = 1;
     return true;
 }
 
 bool Query::growDescriptor(short columns)
 {
-    auto* grown = static_cast<XSQLDA*>(std::realloc(sqlda, XSQLDA_LENGTH(columns)));
-    if (grown == nullptr) {
+    if (!detail::growOutputDescriptor(sqlda, columns)) {
         reportFailure(isc_virmemexh);
         return false;
     }
-    std::memset(&grown->sqlvar[grown->sqln], 0,
-                static_cast<std::size_t>(columns - grown->sqln) * sizeof(XSQLVAR));
-    sqlda = grown;
-    sqlda->sqln = columns;
-    sqlda->version = SQLDA_VERSION1;
     return true;
 }
 
@@ -134,37 +119,7 @@ bool Query::takeRowBuffer()
 
 int Query::rowLayout(bool assignSlots)
 {
-    if (numColumns > sqlda->sqln) {
-        return -1;
-    }
-    int offset = 0;
-    for (int i = 0; i < numColumns; ++i) {
-        XSQLVAR& column = sqlda->sqlvar[i];
-        const int length = column.sqllen > 0 ? column.sqllen : 0;
-        int size = length;
-        int alignment = length > 0 ? length : 1;
-        switch (detail::typeCode(column)) {
-        case SQL_TEXT: alignment = 1; break;
-        case SQL_VARYING:
-            size = length + 3;
-            alignment = 2;
-            break;
-        default: break;
-        }
-        offset = alignUp(offset, alignment);
-        const int dataOffset = offset;
-        offset = alignUp(offset + size, 2);
-        const int indicatorOffset = offset;
-        offset += 2;
-        if (offset > rowBufferSize) {
-            return -1;
-        }
-        if (assignSlots) {
-            column.sqldata = rowBuffer + dataOffset;
-            column.sqlind = reinterpret_cast<ISC_SHORT*>(rowBuffer + indicatorOffset);
-        }
-    }
-    return offset;
+    return detail::layOutRow(*sqlda, numColumns, assignSlots ? rowBuffer : nullptr, rowBufferSize);
 }
 
 void Query::rejectIndex(int index)
@@ -275,6 +230,21 @@ void Query::openedCursor()
     countsReadable = true;
 }
 
+bool Query::prepareStatement(const std::string& sql, bool candidate)
+{
+    preparedText.clear();
+    // A closed Query keeps its statement and may run again with a fresh descriptor.
+    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
+        return true;
+    }
+    if (calls().prepare(status(), transactionHandle(), &stmtHandle, sql.c_str(), sqlda) != 0) {
+        return true;
+    }
+    numColumns = sqlda->sqld;
+    return typeTransactionStatement(candidate)
+           || link_.refuseEndingStatement(status(), preparedEndsTransaction);
+}
+
 bool Query::execute(const std::string& sql)
 {
     return detail::boundCall(callBound_.get(), dbHandle, status(),
@@ -296,17 +266,7 @@ bool Query::executeText(const std::string& sql)
     if (link_.enter(status(), dbHandle, transactionOptions)) {
         return true;
     }
-    // A closed Query keeps its statement and may run again with a fresh descriptor.
-    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
-        return true;
-    }
-    preparedText.clear();
-    if (calls().prepare(vector, transactionHandle(), &stmtHandle, sql.c_str(), sqlda) != 0) {
-        return true;
-    }
-    numColumns = sqlda->sqld;
-    if (typeTransactionStatement(candidate)
-        || link_.refuseEndingStatement(status(), preparedEndsTransaction)) {
+    if (prepareStatement(sql, candidate)) {
         return true;
     }
     bool deliversRow = false;

@@ -1,11 +1,13 @@
 // Statements with `?` markers: prepared once per text, described by the
 // server, bound afresh for each execute; and the rows the last one changed.
 #include "calls/client_calls.h"
-#include "query/parameter_binding.h"
 #include "query/query_internal.h"
+#include "statement/parameter_binding.h"
+#include "statement/statement_input.h"
 
 #include <climits>
 #include <cstdlib>
+#include <new>
 
 namespace fbquery {
 
@@ -26,7 +28,7 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
         cursorOpen = false;
     }
-    const bool prepared = inputSqlda != nullptr && !preparedText.empty() && sql == preparedText;
+    const bool prepared = input_ != nullptr && !preparedText.empty() && sql == preparedText;
     // The prepared text held no zero byte and was no SET TRANSACTION, or it
     // would not have been prepared.
     bool candidate = false;
@@ -45,18 +47,8 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
 
 bool Query::prepareWithParameters(const std::string& sql, std::size_t given, bool candidate)
 {
-    ISC_STATUS* const vector = status();
-    preparedText.clear();
-    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
-        return true;
-    }
-    if (calls().prepare(vector, transactionHandle(), &stmtHandle, sql.c_str(), sqlda) != 0) {
-        return true;
-    }
-    numColumns = sqlda->sqld;
     preparedDeliversRow = false;
-    if (typeTransactionStatement(candidate)
-        || link_.refuseEndingStatement(status(), preparedEndsTransaction) || describeMarkers(given)
+    if (prepareStatement(sql, candidate) || describeMarkers(given)
         || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
         return true;
     }
@@ -66,64 +58,16 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given, boo
 
 bool Query::describeMarkers(std::size_t given)
 {
-    ISC_STATUS* const vector = status();
+    if (input_ == nullptr) {
+        input_.reset(new (std::nothrow) detail::StatementInput());
+        if (input_ == nullptr) {
+            reportFailure(isc_virmemexh);
+            return true;
+        }
+    }
     // Room for as many markers as values, so that one describe does when they match.
     const auto wanted = static_cast<short>(given < 1 ? 1 : given < SHRT_MAX ? given : SHRT_MAX);
-    if ((inputSqlda == nullptr || inputSqlda->sqln < wanted) && !growInput(wanted)) {
-        return true;
-    }
-    if (isc_dsql_describe_bind(vector, &stmtHandle, descriptorVersion, inputSqlda) != 0) {
-        return true;
-    }
-    if (inputSqlda->sqld > inputSqlda->sqln
-        && (!growInput(inputSqlda->sqld)
-            || isc_dsql_describe_bind(vector, &stmtHandle, descriptorVersion, inputSqlda) != 0)) {
-        return true;
-    }
-    detail::keepMarkers(*inputSqlda, parameterSlots, varyingText);
-    return false;
-}
-
-bool Query::growInput(short markers)
-{
-    const short had = inputSqlda != nullptr ? inputSqlda->sqln : 0;
-    // The slots first: there are never fewer of them than entries.
-    auto* const slots = static_cast<detail::ParameterSlot*>(std::realloc(
-        parameterSlots, static_cast<std::size_t>(markers) * sizeof(detail::ParameterSlot)));
-    if (slots == nullptr) {
-        reportFailure(isc_virmemexh);
-        return false;
-    }
-    parameterSlots = slots;
-    auto* const grown = static_cast<XSQLDA*>(std::realloc(inputSqlda, XSQLDA_LENGTH(markers)));
-    if (grown == nullptr) {
-        reportFailure(isc_virmemexh);
-        return false;
-    }
-    if (had == 0) {
-        std::memset(grown, 0, XSQLDA_LENGTH(markers));
-    } else {
-        std::memset(&grown->sqlvar[had], 0,
-                    static_cast<std::size_t>(markers - had) * sizeof(XSQLVAR));
-    }
-    grown->version = SQLDA_VERSION1;
-    grown->sqln = markers;
-    inputSqlda = grown;
-    return true;
-}
-
-void Query::releaseInput()
-{
-    // Only blocks taken: a Query that never ran parameters frees what it did before.
-    if (inputSqlda != nullptr) {
-        std::free(inputSqlda);
-        inputSqlda = nullptr;
-    }
-    if (parameterSlots != nullptr) {
-        std::free(parameterSlots);
-        parameterSlots = nullptr;
-    }
-    preparedText.clear();
+    return input_->describe(status(), &stmtHandle, wanted);
 }
 
 bool Query::restoreOutput()
@@ -143,13 +87,15 @@ bool Query::bindAndRun(const std::vector<Parameter>& parameters)
 {
     ISC_STATUS* const vector = status();
     std::size_t blobs = 0;
-    if (detail::bindParameters(vector, *inputSqlda, parameterSlots, parameters, varyingText, blobs)
+    detail::StatementInput& input = *input_;
+    if (detail::bindParameters(vector, input.descriptor(), input.slots(), parameters,
+                               input.varyingText(), blobs)
         || (blobs > 0
-            && detail::writeBlobParameters(vector, &dbHandle, transactionHandle(), parameterSlots,
+            && detail::writeBlobParameters(vector, &dbHandle, transactionHandle(), input.slots(),
                                            parameters))) {
         return true;
     }
-    return runPrepared(inputSqlda->sqld > 0 ? inputSqlda : nullptr, preparedDeliversRow);
+    return runPrepared(input.forExecute(), preparedDeliversRow);
 }
 
 long long Query::affectedRows()

@@ -1,8 +1,8 @@
 // Parameter values into input descriptor entries, and the blobs written for text.
-#include "query/parameter_binding.h"
+#include "statement/parameter_binding.h"
 
 #include "coding/iso_datetime.h"
-#include "query/oversized_text.h"
+#include "statement/oversized_text.h"
 
 #include <climits>
 #include <cstring>
