@@ -540,7 +540,8 @@ private:
     /// Set by setTimeout(): the bound on each execute(), fetch() and executeBatch().
     std::unique_ptr<detail::CallBound> callBound_;
 
-    ISC_STATUS* status();
+    /// The vector reported into: the Database's, or the Query's own while unbound.
+    ISC_STATUS* status() { return statusVector != nullptr ? statusVector : unboundStatus; }
     /// Forgets the last statement's result as a new one, run by `step`, begins.
     void forgetLastResult(LastStep step);
     void reportFailure(ISC_STATUS code);

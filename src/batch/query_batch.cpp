@@ -96,8 +96,12 @@ bool Query::refuseBatch(const char* why)
 
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
-    return detail::boundCall(callBound_.get(), dbHandle, status(),
-                             [&] { return runBatch(sql, rows); });
+    return detail::boundCall(
+        callBound_.get(),
+        [this] {
+            return detail::CallPlace{dbHandle, status()};
+        },
+        [&] { return runBatch(sql, rows); });
 }
 
 bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)

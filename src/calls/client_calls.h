@@ -5,6 +5,8 @@
 
 #include "calls/call_timer.h"
 
+#include <fbquery/detail/compiler.h>
+
 #include <ibase.h>
 
 #include <chrono>
@@ -39,22 +41,37 @@ private:
     TimerSlot slot_;
 };
 
-/// Runs `body`, one public call (execute, fetch, executeBatch), under
-/// `bound` when there is one: armed before, disarmed after, on every path.
+/// Where a bound call runs: the attachment a cancel goes to, and the status
+/// vector its outcome is reported into.
+struct CallPlace {
+    isc_db_handle attachment;
+    const ISC_STATUS* outcome;
+};
+
+/// boundCall() under a bound: armed before, disarmed after, on every path.
+/// Out of line, so that the path without a bound stays small.
 template <class Body>
-bool boundCall(CallBound* bound, isc_db_handle attachment, const ISC_STATUS* outcome, Body&& body)
+FBQUERY_COLD bool armedCall(CallBound& bound, CallPlace place, Body& body)
 {
-    if (bound == nullptr) {
-        return body();
-    }
     struct Armed {
         CallBound& bound;
         const ISC_STATUS* outcome;
         ~Armed() { bound.disarm(outcome); }
     };
-    bound->arm(attachment);
-    const Armed armed{*bound, outcome};
+    bound.arm(place.attachment);
+    const Armed armed{bound, place.outcome};
     return body();
+}
+
+/// Runs `body`, one public call (execute, fetch, executeBatch), under
+/// `bound` when there is one; `where()` gives its CallPlace, asked only then.
+template <class Where, class Body>
+bool boundCall(CallBound* bound, Where&& where, Body&& body)
+{
+    if (bound == nullptr) {
+        return body();
+    }
+    return armedCall(*bound, where(), body);
 }
 
 /**

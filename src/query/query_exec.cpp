@@ -64,8 +64,6 @@ Query::~Query()
     std::free(rowBuffer);
 }
 
-ISC_STATUS* Query::status() { return statusVector != nullptr ? statusVector : unboundStatus; }
-
 void Query::reportFailure(ISC_STATUS code) { detail::reportCode(status(), code); }
 
 void Query::forgetLastResult(LastStep step)
@@ -247,8 +245,12 @@ bool Query::prepareStatement(const std::string& sql, bool candidate)
 
 bool Query::execute(const std::string& sql)
 {
-    return detail::boundCall(callBound_.get(), dbHandle, status(),
-                             [&] { return executeText(sql); });
+    return detail::boundCall(
+        callBound_.get(),
+        [this] {
+            return detail::CallPlace{dbHandle, status()};
+        },
+        [&] { return executeText(sql); });
 }
 
 bool Query::executeText(const std::string& sql)
@@ -297,7 +299,12 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 
 bool Query::fetch()
 {
-    return detail::boundCall(callBound_.get(), dbHandle, status(), [this] { return fetchRow(); });
+    return detail::boundCall(
+        callBound_.get(),
+        [this] {
+            return detail::CallPlace{dbHandle, status()};
+        },
+        [this] { return fetchRow(); });
 }
 
 bool Query::fetchRow()

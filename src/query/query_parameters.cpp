@@ -15,8 +15,12 @@ using detail::descriptorVersion;
 
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
-    return detail::boundCall(callBound_.get(), dbHandle, status(),
-                             [&] { return executeWithParameters(sql, parameters); });
+    return detail::boundCall(
+        callBound_.get(),
+        [this] {
+            return detail::CallPlace{dbHandle, status()};
+        },
+        [&] { return executeWithParameters(sql, parameters); });
 }
 
 bool Query::executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters)

@@ -36,12 +36,8 @@ bool TransactionLink::startOwn(ISC_STATUS* vector, isc_db_handle& database,
            != 0;
 }
 
-bool TransactionLink::enter(ISC_STATUS* vector, isc_db_handle& database,
-                            const TransactionOptions& options)
+bool TransactionLink::enterShared(ISC_STATUS* vector, isc_db_handle database) const
 {
-    if (!bound_) {
-        return own_ == 0 && startOwn(vector, database, options);
-    }
     if (share_ == nullptr) {
         report(vector, isc_bad_trans_handle, "the Query's Transaction was destroyed");
         return true;

@@ -58,7 +58,13 @@ public:
     /// own one with `options` when none is open; for a bound link, true
     /// (refused, with the reason in `vector`) when its Transaction is gone, not
     /// active, or not on `database`.
-    bool enter(ISC_STATUS* vector, isc_db_handle& database, const TransactionOptions& options);
+    bool enter(ISC_STATUS* vector, isc_db_handle& database, const TransactionOptions& options)
+    {
+        if (!bound_) {
+            return own_ == 0 && startOwn(vector, database, options);
+        }
+        return enterShared(vector, database);
+    }
     /// Starts the own transaction with `options`; true when that failed.
     bool startOwn(ISC_STATUS* vector, isc_db_handle& database, const TransactionOptions& options);
     /// For a bound link: true (refused, reported) for begin, commit and rollback.
@@ -68,6 +74,9 @@ public:
     bool refuseEndingStatement(ISC_STATUS* vector, bool endsTransaction) const;
 
 private:
+    /// enter() for a bound link.
+    bool enterShared(ISC_STATUS* vector, isc_db_handle database) const;
+
     // One way: the share keeps the list of its links.
     friend class TransactionShare;
 
