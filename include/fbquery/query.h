@@ -227,7 +227,7 @@ public:
     /// knows it (a blob value that could not be written, a wrong count of
     /// values); -1 when nothing names a row (a value that the server could not
     /// convert before any row ran), after a success and before any batch.
-    long long batchFailedRow() const { return failedRow; }
+    long long batchFailedRow() const { return failedRow_; }
 
     /// Rows inserted, updated or deleted by the last successful execute(),
     /// asked of the client (isc_dsql_sql_info) now; 0 after a select, a DDL
@@ -494,36 +494,36 @@ private:
     };
 
     /// Columns whose slots the last successful execute() laid out; 0 otherwise.
-    short laidOutColumns{};
-    RowSource rowSource{};
+    short laidOutColumns_{};
+    RowSource rowSource_{};
     /// Reported into while no Database's status vector is bound.
-    ISC_STATUS unboundStatus[ISC_STATUS_LENGTH]{};
+    ISC_STATUS unboundStatus_[ISC_STATUS_LENGTH]{};
 
     /// The markers of the statement prepared with parameters and the storage
     /// their values are bound into; null before the first such statement.
     std::unique_ptr<detail::StatementInput> input_;
     /// Text of the statement prepared by execute(sql, parameters); empty when
     /// the statement holds no such text.
-    std::string preparedText;
-    TransactionOptions transactionOptions;
-    /// The statement of preparedText delivers its row at execute.
-    bool preparedDeliversRow{};
+    std::string preparedText_;
+    TransactionOptions transactionOptions_;
+    /// The statement of preparedText_ delivers its row at execute.
+    bool preparedDeliversRow_{};
     /// The statement prepared last is a COMMIT or ROLLBACK, as the server types it.
-    bool preparedEndsTransaction{};
+    bool preparedEndsTransaction_{};
     /// A select's cursor may be open: the next execute with parameters closes it.
-    bool cursorOpen{};
+    bool cursorOpen_{};
     /// The last execute() succeeded, so its statement's counts are its own.
-    bool countsReadable{};
+    bool countsReadable_{};
     /// Rows the last executeBatch() changed; -1 when the last run was no
     /// successful batch.
-    long long batchChanged = -1;
+    long long batchChanged_ = -1;
     /// What batchFailedRow() gives.
-    long long failedRow = -1;
+    long long failedRow_ = -1;
     /// Where the attachment's engine runs, asked once by attachedLocally().
     enum class Reach : unsigned char { Unknown, Local, Remote };
-    Reach reach{};
+    Reach reach_{};
     /// The blocks of the text the batches last ran; null before the first.
-    std::unique_ptr<detail::OwnedStatements> batch;
+    std::unique_ptr<detail::OwnedStatements> batch_;
     /// Which transaction the statements run in, and who ends it (src/transaction/).
     detail::TransactionLink link_{trHandle};
 
@@ -536,12 +536,12 @@ private:
     /// Which of execute(), executeBatch() and close() was called last.
     enum class LastStep : unsigned char { None, Execute, Close, Batch };
     /// So that a refused index can say why no column is laid out.
-    LastStep lastStep{};
+    LastStep lastStep_{};
     /// Set by setTimeout(): the bound on each execute(), fetch() and executeBatch().
     std::unique_ptr<detail::CallBound> callBound_;
 
     /// The vector reported into: the Database's, or the Query's own while unbound.
-    ISC_STATUS* status() { return statusVector != nullptr ? statusVector : unboundStatus; }
+    ISC_STATUS* status() { return statusVector != nullptr ? statusVector : unboundStatus_; }
     /// Forgets the last statement's result as a new one, run by `step`, begins.
     void forgetLastResult(LastStep step);
     void reportFailure(ISC_STATUS code);
@@ -573,7 +573,7 @@ private:
     /// or rollback() when the statement ended the transaction.
     bool finishTransactionStatement();
     /// Asks the server the statement's type when its text may be a COMMIT or
-    /// a ROLLBACK (`candidate`), and keeps the answer in preparedEndsTransaction.
+    /// a ROLLBACK (`candidate`), and keeps the answer in preparedEndsTransaction_.
     bool typeTransactionStatement(bool candidate);
     /// True, with the refusal in the status vector, for a SET TRANSACTION text;
     /// `candidate` tells whether the text may be a COMMIT or a ROLLBACK.

@@ -108,20 +108,20 @@ bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Param
 {
     ISC_STATUS* const vector = status();
     forgetLastResult(LastStep::Batch);
-    if (cursorOpen) {
+    if (cursorOpen_) {
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
-        cursorOpen = false;
+        cursorOpen_ = false;
     }
     if (rows.empty()) {
-        batchChanged = 0;
+        batchChanged_ = 0;
         return false;
     }
     const bool prepared
-        = batch != nullptr && !batchOf(batch).sql.empty() && batchOf(batch).sql == sql;
+        = batch_ != nullptr && !batchOf(batch_).sql.empty() && batchOf(batch_).sql == sql;
     if (!prepared && detail::refuseZeroByte(vector, sql)) {
         return true;
     }
-    if (link_.enter(status(), dbHandle, transactionOptions)) {
+    if (link_.enter(status(), dbHandle, transactionOptions_)) {
         return true;
     }
     if (!prepared && prepareBatch(sql)) {
@@ -143,19 +143,19 @@ bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Param
         }
         return true;
     }
-    batchChanged = changed;
+    batchChanged_ = changed;
     return false;
 }
 
 bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 {
     ISC_STATUS* const vector = status();
-    const std::vector<detail::Marker>& markers = batchOf(batch).markers;
+    const std::vector<detail::Marker>& markers = batchOf(batch_).markers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::vector<Parameter>& row = rows[i];
         if (row.size() != markers.size()) {
             detail::reportWrongCount(vector, markers.size(), row.size());
-            failedRow = static_cast<long long>(i);
+            failedRow_ = static_cast<long long>(i);
             return true;
         }
         // As execute refuses it: text too long for SQL text and its marker no BLOB.
@@ -164,7 +164,7 @@ bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
             if (Access::kind(row[k]) == Access::Kind::Text
                 && detail::isOversizedText(markers[k], Access::text(row[k]))) {
                 detail::reportOversizedText(vector, markers[k], Access::text(row[k]));
-                failedRow = static_cast<long long>(i);
+                failedRow_ = static_cast<long long>(i);
                 return true;
             }
         }
@@ -175,10 +175,10 @@ bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 bool Query::prepareBatch(const std::string& sql)
 {
     ISC_STATUS* const vector = status();
-    if (batch == nullptr) {
-        batch = std::make_unique<BatchStatements>();
+    if (batch_ == nullptr) {
+        batch_ = std::make_unique<BatchStatements>();
     }
-    BatchStatements& statements = batchOf(batch);
+    BatchStatements& statements = batchOf(batch_);
     statements.sql.clear();
     detail::StatementDescription description;
     if (statements.full.describe(calls(), vector, &dbHandle, transactionHandle(), sql,
@@ -217,7 +217,7 @@ bool Query::prepareBatch(const std::string& sql)
 bool Query::prepareBlocks(std::size_t count)
 {
     ISC_STATUS* const vector = status();
-    BatchStatements& statements = batchOf(batch);
+    BatchStatements& statements = batchOf(batch_);
     for (;;) {
         const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
         const int tailRows = static_cast<int>(count % perBlock);
@@ -268,7 +268,7 @@ bool Query::prepareBlocks(std::size_t count)
 bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed)
 {
     ISC_STATUS* const vector = status();
-    BatchStatements& statements = batchOf(batch);
+    BatchStatements& statements = batchOf(batch_);
     const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
     const std::size_t blocks = (rows.size() + perBlock - 1) / perBlock;
     const bool several = blocks > 1;
@@ -303,9 +303,9 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
             const long long rowOfBlock
                 = detail::rowAtLine(statements.statement, block.rows(), detail::blockLine(vector));
             if (blobRow >= 0) {
-                failedRow = blobRow;
+                failedRow_ = blobRow;
             } else if (rowOfBlock >= 0) {
-                failedRow = static_cast<long long>(first) + rowOfBlock;
+                failedRow_ = static_cast<long long>(first) + rowOfBlock;
             }
             if (several) {
                 undo();

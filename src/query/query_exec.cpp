@@ -68,20 +68,20 @@ void Query::reportFailure(ISC_STATUS code) { detail::reportCode(status(), code);
 
 void Query::forgetLastResult(LastStep step)
 {
-    lastStep = step;
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
-    countsReadable = false;
-    batchChanged = -1;
-    failedRow = -1;
+    lastStep_ = step;
+    laidOutColumns_ = 0;
+    rowSource_ = RowSource::Cursor;
+    countsReadable_ = false;
+    batchChanged_ = -1;
+    failedRow_ = -1;
 }
 
 void Query::releaseDescriptor()
 {
     std::free(sqlda);
     sqlda = nullptr;
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
+    laidOutColumns_ = 0;
+    rowSource_ = RowSource::Cursor;
 }
 
 bool Query::newDescriptor()
@@ -124,11 +124,11 @@ void Query::rejectIndex(int index)
 {
     const std::string count = std::to_string(columnCount());
     const char* why = nullptr;
-    if (laidOutColumns == 0 && lastStep == LastStep::Close) {
+    if (laidOutColumns_ == 0 && lastStep_ == LastStep::Close) {
         why = "the Query was closed";
-    } else if (laidOutColumns == 0 && lastStep == LastStep::Execute && !countsReadable) {
+    } else if (laidOutColumns_ == 0 && lastStep_ == LastStep::Execute && !countsReadable_) {
         why = "the last execute failed";
-    } else if (laidOutColumns == 0 && lastStep == LastStep::Batch) {
+    } else if (laidOutColumns_ == 0 && lastStep_ == LastStep::Batch) {
         why = "the last call was executeBatch, which returns no rows";
     }
     if (why == nullptr) {
@@ -205,9 +205,9 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
     if (commitsItsWork() && calls().commitRetaining(vector, &trHandle) != 0) {
         return true;
     }
-    laidOutColumns = numColumns;
-    rowSource = RowSource::Delivered;
-    countsReadable = true;
+    laidOutColumns_ = numColumns;
+    rowSource_ = RowSource::Delivered;
+    countsReadable_ = true;
     return false;
 }
 
@@ -216,21 +216,21 @@ bool Query::finishStatement()
     if (commitsItsWork() && calls().commit(status(), &trHandle) != 0) {
         return true;
     }
-    countsReadable = true;
+    countsReadable_ = true;
     return false;
 }
 
 void Query::openedCursor()
 {
     rowLayout(true);
-    laidOutColumns = numColumns;
-    cursorOpen = true;
-    countsReadable = true;
+    laidOutColumns_ = numColumns;
+    cursorOpen_ = true;
+    countsReadable_ = true;
 }
 
 bool Query::prepareStatement(const std::string& sql, bool candidate)
 {
-    preparedText.clear();
+    preparedText_.clear();
     // A closed Query keeps its statement and may run again with a fresh descriptor.
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
@@ -240,7 +240,7 @@ bool Query::prepareStatement(const std::string& sql, bool candidate)
     }
     numColumns = sqlda->sqld;
     return typeTransactionStatement(candidate)
-           || link_.refuseEndingStatement(status(), preparedEndsTransaction);
+           || link_.refuseEndingStatement(status(), preparedEndsTransaction_);
 }
 
 bool Query::execute(const std::string& sql)
@@ -259,13 +259,13 @@ bool Query::executeText(const std::string& sql)
     forgetLastResult(LastStep::Execute);
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
-    cursorOpen = false;
+    cursorOpen_ = false;
     bool candidate = false;
     if (detail::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate)) {
         return true;
     }
 
-    if (link_.enter(status(), dbHandle, transactionOptions)) {
+    if (link_.enter(status(), dbHandle, transactionOptions_)) {
         return true;
     }
     if (prepareStatement(sql, candidate)) {
@@ -285,7 +285,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
         if (calls().execute(vector, transactionHandle(), &stmtHandle, input) != 0) {
             return true;
         }
-        return preparedEndsTransaction ? finishTransactionStatement() : finishStatement();
+        return preparedEndsTransaction_ ? finishTransactionStatement() : finishStatement();
     }
     if (deliversRow) {
         return executeDeliveringRow(input);
@@ -309,7 +309,7 @@ bool Query::fetch()
 
 bool Query::fetchRow()
 {
-    if (rowSource == RowSource::Cursor) {
+    if (rowSource_ == RowSource::Cursor) {
         return calls().fetch(status(), &stmtHandle, sqlda) == 0;
     }
     return fetchDeliveredRow();
@@ -320,16 +320,16 @@ bool Query::fetchDeliveredRow()
     // The client refuses a fetch on these statements; report as its fetch
     // does a row and then the end: status word 1 is 0.
     detail::reportCode(status(), 0);
-    const bool delivered = rowSource == RowSource::Delivered;
-    rowSource = RowSource::Fetched;
+    const bool delivered = rowSource_ == RowSource::Delivered;
+    rowSource_ = RowSource::Fetched;
     return delivered;
 }
 
 bool Query::close()
 {
-    lastStep = LastStep::Close;
+    lastStep_ = LastStep::Close;
     releaseDescriptor();
-    cursorOpen = false;
+    cursorOpen_ = false;
     return isc_dsql_free_statement(status(), &stmtHandle, DSQL_close) != 0;
 }
 

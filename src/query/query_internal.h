@@ -143,7 +143,7 @@ inline detail::ClientCalls Query::calls() const { return detail::ClientCalls(cal
 
 inline XSQLVAR* Query::columnAt(int index)
 {
-    if (index < 0 || index >= laidOutColumns) {
+    if (index < 0 || index >= laidOutColumns_) {
         // Out of line, so that the check stays small enough to inline.
         rejectIndex(index);
     }

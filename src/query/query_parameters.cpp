@@ -27,12 +27,12 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
 {
     ISC_STATUS* const vector = status();
     forgetLastResult(LastStep::Execute);
-    if (cursorOpen) {
+    if (cursorOpen_) {
         // Only with a cursor: the call costs about as much as a whole insert.
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
-        cursorOpen = false;
+        cursorOpen_ = false;
     }
-    const bool prepared = input_ != nullptr && !preparedText.empty() && sql == preparedText;
+    const bool prepared = input_ != nullptr && !preparedText_.empty() && sql == preparedText_;
     // The prepared text held no zero byte and was no SET TRANSACTION, or it
     // would not have been prepared.
     bool candidate = false;
@@ -40,7 +40,7 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
         && (detail::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate))) {
         return true;
     }
-    if (link_.enter(status(), dbHandle, transactionOptions)) {
+    if (link_.enter(status(), dbHandle, transactionOptions_)) {
         return true;
     }
     if (prepared ? restoreOutput() : prepareWithParameters(sql, parameters.size(), candidate)) {
@@ -51,12 +51,12 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
 
 bool Query::prepareWithParameters(const std::string& sql, std::size_t given, bool candidate)
 {
-    preparedDeliversRow = false;
+    preparedDeliversRow_ = false;
     if (prepareStatement(sql, candidate) || describeMarkers(given)
-        || (numColumns > 0 && layOutOutput(preparedDeliversRow))) {
+        || (numColumns > 0 && layOutOutput(preparedDeliversRow_))) {
         return true;
     }
-    preparedText = sql;
+    preparedText_ = sql;
     return false;
 }
 
@@ -99,15 +99,15 @@ bool Query::bindAndRun(const std::vector<Parameter>& parameters)
                                            parameters))) {
         return true;
     }
-    return runPrepared(input.forExecute(), preparedDeliversRow);
+    return runPrepared(input.forExecute(), preparedDeliversRow_);
 }
 
 long long Query::affectedRows()
 {
-    if (batchChanged >= 0) {
-        return batchChanged;
+    if (batchChanged_ >= 0) {
+        return batchChanged_;
     }
-    if (!countsReadable) {
+    if (!countsReadable_) {
         return 0;
     }
     static const char items[] = {isc_info_sql_stmt_type, isc_info_sql_records};

@@ -24,7 +24,7 @@ bool Query::begin()
     }
     // An open transaction, such as the one a select left, becomes the explicit
     // one as it is, so that the work before and after begin ends together.
-    if (trHandle == 0 && link_.startOwn(status(), dbHandle, transactionOptions)) {
+    if (trHandle == 0 && link_.startOwn(status(), dbHandle, transactionOptions_)) {
         return true;
     }
     link_.setExplicit(true);
@@ -52,13 +52,13 @@ bool Query::endTransaction(bool commitIt)
     }
     // The transaction's end closed its cursors.
     link_.setExplicit(false);
-    cursorOpen = false;
+    cursorOpen_ = false;
     return false;
 }
 
 void Query::setTransactionOptions(const TransactionOptions& options)
 {
-    transactionOptions = options;
+    transactionOptions_ = options;
 }
 
 bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
@@ -81,7 +81,7 @@ bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
 
 bool Query::typeTransactionStatement(bool candidate)
 {
-    preparedEndsTransaction = false;
+    preparedEndsTransaction_ = false;
     if (!candidate) {
         return false;
     }
@@ -91,7 +91,7 @@ bool Query::typeTransactionStatement(bool candidate)
         return true;
     }
     const std::uint32_t type = detail::statementType(answer, sizeof answer);
-    preparedEndsTransaction
+    preparedEndsTransaction_
         = type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback;
     return false;
 }
@@ -102,9 +102,9 @@ bool Query::finishTransactionStatement()
     // a retaining one keeps it open, and the Query's mode with it.
     if (trHandle == 0) {
         link_.setExplicit(false);
-        cursorOpen = false;
+        cursorOpen_ = false;
     }
-    countsReadable = true;
+    countsReadable_ = true;
     return false;
 }
 

@@ -41,7 +41,7 @@ std::string_view labelOf(const XSQLVAR& column)
 int Query::columnIndex(std::string_view name)
 {
     const bool plain = isPlainName(name);
-    for (int i = 0; i < laidOutColumns; ++i) {
+    for (int i = 0; i < laidOutColumns_; ++i) {
         const std::string_view label = labelOf(sqlda->sqlvar[i]);
         if (plain ? sameIgnoringCase(label, name) : label == name) {
             return i;

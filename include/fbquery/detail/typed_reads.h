@@ -441,7 +441,7 @@ struct Reader<std::string> {
 
 inline const XSQLVAR& Query::typedColumn(int index)
 {
-    if (index < 0 || index >= laidOutColumns) {
+    if (index < 0 || index >= laidOutColumns_) {
         rejectIndex(index);
     }
     return sqlda->sqlvar[index];
