@@ -136,8 +136,9 @@ bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Param
     }
     if (commitsItsWork() && calls().commit(vector, &trHandle) != 0) {
         if (detail::holdsCode(vector, isc_cancelled)) {
-            // The bound ended the commit: the rows must not stay in the open
-            // transaction for the next statement to commit.
+            // The bound ended the commit (and raises no more in this call):
+            // the rows must not stay in the open transaction for the next
+            // statement to commit.
             ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
             isc_rollback_transaction(scratch, &trHandle);
         }
@@ -278,10 +279,15 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         return true;
     }
     // Undoing reports into a vector of its own: the status vector keeps the failure.
-    const auto undo = [this, &client]() {
+    const auto undo = [this, vector]() {
+        // Out of the bound first, so that no cancel can stop the undo halfway.
+        if (callBound_ != nullptr) {
+            callBound_->disarm(vector);
+        }
+        const detail::ClientCalls unbounded(nullptr);
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
-        client.executeImmediate(scratch, &dbHandle, transactionHandle(), undoSql);
-        client.executeImmediate(scratch, &dbHandle, transactionHandle(), releaseSql);
+        unbounded.executeImmediate(scratch, &dbHandle, transactionHandle(), undoSql);
+        unbounded.executeImmediate(scratch, &dbHandle, transactionHandle(), releaseSql);
     };
     changed = 0;
     for (std::size_t first = 0; first < rows.size(); first += perBlock) {
