@@ -4,7 +4,7 @@
 // and std::to_chars's shortest form; each alone and with the one std::string
 // asString hands out per value. Each iteration converts the next value of a
 // fixed set.
-#include "platform/platform.h"
+#include "coding/number_text.h"
 
 #include <benchmark/benchmark.h>
 

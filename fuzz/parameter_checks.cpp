@@ -3,8 +3,8 @@
 
 #include "check.h"
 
-#include "query/parameter_binding.h"
 #include "slot.h"
+#include "statement/parameter_binding.h"
 
 #include <algorithm>
 #include <cstdio>

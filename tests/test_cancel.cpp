@@ -1,7 +1,8 @@
 // Database::cancel from a second thread during an execute and during a fetch,
 // with nothing running and without an attachment; Query::setTimeout that ends
 // a long call, that lets calls in time finish, and many calls in a row near
-// the limit, none of them cancelled early or by a cancel left behind. Also run
+// the limit, none of them cancelled early or by a cancel left behind; an
+// executeBatch that outlasts its bound, undone whole. Also run
 // under ThreadSanitizer (build-tsan/).
 #include "attachment.h"
 #include "client_faults.h"
@@ -10,6 +11,7 @@
 #include "status_codes.h"
 
 #include <fbquery/database.h>
+#include <fbquery/parameter.h>
 #include <fbquery/query.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -213,6 +217,84 @@ TEST_F(Cancel, CallsInTimeAreNeverCancelledEvenWhenTheTimerExpiresAsTheyEnd)
     expectUsable(query);
     RecordProperty("cancelled", cancelled);
 }
+
+/// Threads of this process, as the kernel lists them.
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(Cancel, EveryBoundedQueryOfTheProcessSharesOneTimerThread)
+{
+    Query& first = session.bind();
+    Query& second = session.bind();
+    Query& third = session.bind();
+    const std::size_t before = threadCount();
+    first.setTimeout(1s);
+    second.setTimeout(2s);
+    third.setTimeout(3s);
+    EXPECT_EQ(threadCount(), before + 1);
+    second.setTimeout(0ms);
+    std::unique_ptr<Query> gone = session.release(first);
+    gone.reset();
+    // Still bounded: the thread serves it.
+    EXPECT_EQ(threadCount(), before + 1);
+    third.setTimeout(100ms);
+    EXPECT_TRUE(third.execute(longExecute));
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    third.setTimeout(0ms);
+    EXPECT_EQ(threadCount(), before);
+    expectUsable(third);
+}
+
+/// How many rows a batch under a bound runs: several blocks, each under a
+/// savepoint of the call, or one block alone.
+struct SlowBatch {
+    const char* name;
+    int rows;
+};
+
+void PrintTo(const SlowBatch& row, std::ostream* out) { *out << row.name; }
+
+/// SLOW_ROWS, whose trigger spends a PSQL loop of some 100 ms on each row.
+class BatchTimeouts : public Cancel, public ::testing::WithParamInterface<SlowBatch> {
+protected:
+    void createTables() override
+    {
+        ASSERT_TRUE(exec({"CREATE TABLE SLOW_ROWS (N INTEGER)",
+                          "CREATE TRIGGER SLOW_ROWS_BI FOR SLOW_ROWS BEFORE INSERT AS"
+                          " DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000000) DO I = I + 1; END"}));
+    }
+};
+
+TEST_P(BatchTimeouts, EndTheBatchThatRunsTooLongAndKeepNoneOfItsRows)
+{
+    Query& query = session.bind();
+    std::vector<std::vector<Parameter>> rows;
+    for (int i = 0; i < GetParam().rows; ++i) {
+        rows.push_back({i});
+    }
+    query.setTimeout(100ms);
+    EXPECT_TRUE(query.executeBatch("INSERT INTO SLOW_ROWS (N) VALUES (?)", rows));
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    // The bound stays; the Query and its transaction carry on, without the rows.
+    expectUsable(query);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM SLOW_ROWS"), 0);
+    // One row alone takes about as long as the bound.
+    query.setTimeout(0ms);
+    ASSERT_FALSE(query.executeBatch("INSERT INTO SLOW_ROWS (N) VALUES (?)", {{1}}))
+        << statusText(status());
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM SLOW_ROWS"), 1);
+}
+
+const SlowBatch slowBatches[] = {{"SeveralBlocks", 600}, {"OneBlock", 8}};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BatchTimeouts, ::testing::ValuesIn(slowBatches), RowName{});
 
 }  // namespace
 }  // namespace fbtest

@@ -6,7 +6,7 @@
 //
 // FBQUERY_FLOATING_TEXT_SAMPLES sets the patterns per random run (default 10^7),
 // FBQUERY_FLOATING_TEXT_THREADS the threads comparing them (default up to 4).
-#include "platform/platform.h"
+#include "coding/number_text.h"
 #include <fbquery/query.h>
 
 #include <gtest/gtest.h>

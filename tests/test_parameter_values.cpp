@@ -1,7 +1,7 @@
 // A Parameter holds a copy of its value: text of any length, zero bytes
 // included, whether short enough to stay inside it or not, through copies,
 // moves and assignments.
-#include "query/parameter_binding.h"
+#include "statement/parameter_binding.h"
 #include <fbquery/parameter.h>
 
 #include <gtest/gtest.h>

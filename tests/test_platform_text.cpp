@@ -1,6 +1,6 @@
 // Number text of the platform layer: base-10 integers and 21-digit floating text
 // in the general notation of C's "%.21g". No database is involved.
-#include "platform/platform.h"
+#include "coding/number_text.h"
 #include "reference_text.h"
 
 #include <gtest/gtest.h>

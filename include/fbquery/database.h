@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <fbquery/detail/transaction_links.h>
 #include <fbquery/export.h>
 #include <fbquery/status_view.h>
 
@@ -173,13 +174,14 @@ public:
     StatusView status() const { return StatusView(statusVector); }
 
 private:
-    friend class Transaction;
+    // One way: a Transaction's start lists itself here.
+    friend class detail::TransactionShare;
     /// A Pool rolls back the Transactions a Lease left active on it.
     friend struct detail::PoolAccess;
 
     /// The Transactions whose last start() included this Database: each is
     /// rolled back, while active, before this Database goes away.
-    std::vector<Transaction*> transactions_;
+    detail::DatabaseTransactions transactions_;
 
     /// Rolls back each active Transaction that runs on this Database and
     /// forgets them all; called before a detach or a drop.

@@ -125,6 +125,8 @@ private:
     void holdText(std::string_view text);
     void takeText(Parameter& other) noexcept;
     void releaseText() noexcept;
+    /// Takes the other's kind and value, its text aside.
+    void copyValue(const Parameter& other) noexcept;
 
     Kind kind_ = Kind::Null;
     /// Decimal: the scale; Timestamp: the ISC_TIME.

@@ -6,8 +6,8 @@
  */
 #pragma once
 
+#include <fbquery/detail/transaction_links.h>
 #include <fbquery/export.h>
-
 #include <fbquery/parameter.h>
 #include <fbquery/rows.h>
 #include <fbquery/status_view.h>
@@ -28,27 +28,11 @@ class Database;
 class Transaction;
 
 namespace detail {
-struct ParameterSlot;
-}
-
-namespace detail {
+class CallBound;
+class ClientCalls;
+class OwnedStatements;
+class StatementInput;
 struct PoolAccess;
-struct BatchStatements;
-/// Drops the statements of a Query's batches; defined beside them.
-struct ReleaseBatchStatements {
-    /// Drops the blocks' statements and frees what they hold.
-    void operator()(BatchStatements* statements) const noexcept;
-};
-}  // namespace detail
-
-namespace detail {
-class CallTimer;
-/// Deletes a CallTimer where its type is complete (the Query's default
-/// constructor is inline and needs a deleter it can name).
-struct CallTimerDeleter {
-    /// Deletes the timer, ending its thread.
-    void operator()(CallTimer* timer) const noexcept;
-};
 }  // namespace detail
 
 /// Kind of a result column; the values are fixed.
@@ -113,7 +97,8 @@ public:
     /// fetch() overwrites the slots with the next row.
     char* rowBuffer{};
 
-    Query() = default;
+    /// A Query bound to nothing, holding nothing.
+    Query();
     /// Releases what the Query holds: drops the statement (closing any cursor),
     /// commits the open automatic transaction or rolls back the explicit one
     /// (its work was never asked to commit), reporting into a status vector of
@@ -226,6 +211,9 @@ public:
      * transaction stays open and usable, the status vector holds the server's
      * error and batchFailedRow() the row it names. Zero rows succeed and run
      * nothing. affectedRows() then counts the rows of the whole call.
+     * setTimeout() bounds the whole call: one that outlasts it fails with
+     * isc_cancelled and, as any failure, keeps none of its rows (when the
+     * bound ends the commit at its end, the Query's transaction is rolled back).
      * @return true when a client call failed; when a row's count of values is
      *         not the count of markers, or a row holds text over 32767 bytes
      *         for a marker that is no BLOB (each as execute(sql, parameters)
@@ -242,7 +230,7 @@ public:
     /// knows it (a blob value that could not be written, a wrong count of
     /// values); -1 when nothing names a row (a value that the server could not
     /// convert before any row ran), after a success and before any batch.
-    long long batchFailedRow() const { return failedRow; }
+    long long batchFailedRow() const { return failedRow_; }
 
     /// Rows inserted, updated or deleted by the last successful execute(),
     /// asked of the client (isc_dsql_sql_info) now; 0 after a select, a DDL
@@ -278,15 +266,18 @@ public:
     /// @{
 
     /**
-     * @brief Bounds each execute() and each fetch() from now on: one that is
-     *        still running after `timeout` is cancelled and fails with
-     *        isc_cancelled, as Database::cancel() would make it.
+     * @brief Bounds each execute(), each fetch() and each executeBatch() from
+     *        now on: one that is still running after `timeout` is cancelled
+     *        and fails with isc_cancelled, as Database::cancel() would make it.
      *
      * 0 (or less) removes the bound. A call that ends in time is never
      * cancelled, not even by a timer that expires as it ends, and no cancel
-     * is left behind for the next call. The attachment, its transactions and
-     * this Query stay usable after a cancelled call. The first bound starts
-     * a timer thread of the Query's own, which ends with it or with the bound.
+     * is left behind for the next call. No cancel reaches a client call in
+     * its first 10 ms (over TCP the server may hang on one that comes sooner).
+     * The attachment, its transactions and this Query stay usable after a
+     * cancelled call; a cancelled executeBatch() keeps none of its rows. One
+     * timer thread serves every bounded Query of the process: the first bound
+     * starts it, and it ends with the last Query that holds one.
      * @throws std::system_error when that thread cannot be started.
      */
     void setTimeout(std::chrono::milliseconds timeout);
@@ -515,89 +506,54 @@ private:
     };
 
     /// Columns whose slots the last successful execute() laid out; 0 otherwise.
-    short laidOutColumns{};
-    RowSource rowSource{};
+    short laidOutColumns_{};
+    RowSource rowSource_{};
     /// Reported into while no Database's status vector is bound.
-    ISC_STATUS unboundStatus[ISC_STATUS_LENGTH]{};
+    ISC_STATUS unboundStatus_[ISC_STATUS_LENGTH]{};
 
-    /// Input descriptor of the statement prepared with parameters (malloc,
-    /// realloc, free); its entries are re-pointed at each execute's values.
-    XSQLDA* inputSqlda{};
-    /// What the server described for each marker, and the storage behind each
-    /// bound entry: inputSqlda->sqln of them (malloc, realloc, free).
-    detail::ParameterSlot* parameterSlots{};
+    /// The markers of the statement prepared with parameters and the storage
+    /// their values are bound into; null before the first such statement.
+    std::unique_ptr<detail::StatementInput> input_;
     /// Text of the statement prepared by execute(sql, parameters); empty when
     /// the statement holds no such text.
-    std::string preparedText;
-    /// Where the text sent as VARYING goes: room for each VARCHAR marker's
-    /// length word and longest text, laid out when the markers are described.
-    std::string varyingText;
-    TransactionOptions transactionOptions;
-    /// The statement of preparedText delivers its row at execute.
-    bool preparedDeliversRow{};
+    std::string preparedText_;
+    TransactionOptions transactionOptions_;
+    /// The statement of preparedText_ delivers its row at execute.
+    bool preparedDeliversRow_{};
     /// The statement prepared last is a COMMIT or ROLLBACK, as the server types it.
-    bool preparedEndsTransaction{};
+    bool preparedEndsTransaction_{};
     /// A select's cursor may be open: the next execute with parameters closes it.
-    bool cursorOpen{};
-    /// begin() made the open transaction explicit; commit() or rollback() ends it.
-    bool explicitTransaction{};
+    bool cursorOpen_{};
     /// The last execute() succeeded, so its statement's counts are its own.
-    bool countsReadable{};
+    bool countsReadable_{};
     /// Rows the last executeBatch() changed; -1 when the last run was no
     /// successful batch.
-    long long batchChanged = -1;
+    long long batchChanged_ = -1;
     /// What batchFailedRow() gives.
-    long long failedRow = -1;
+    long long failedRow_ = -1;
     /// Where the attachment's engine runs, asked once by attachedLocally().
     enum class Reach : unsigned char { Unknown, Local, Remote };
-    Reach reach{};
+    Reach reach_{};
     /// The blocks of the text the batches last ran; null before the first.
-    std::unique_ptr<detail::BatchStatements, detail::ReleaseBatchStatements> batch;
-    /// init() bound this Query to a Transaction: it has no transactions of its own.
-    bool bound{};
-    /// The Transaction it is bound to; null when unbound or when that
-    /// Transaction was destroyed.
-    Transaction* sharedTransaction{};
-    /// Neighbours in the list of the Queries bound to sharedTransaction.
-    Query* previousBound{};
-    Query* nextBound{};
+    std::unique_ptr<detail::OwnedStatements> batch_;
+    /// Which transaction the statements run in, and who ends it (src/transaction/).
+    detail::TransactionLink link_{trHandle};
 
-    friend class Transaction;
-
-    /// @name Which transaction a statement runs in, and who ends it
-    /// The one place that decides it (src/transactions/bound_query.cpp); every
-    /// statement path goes through these.
-    /// @{
-
-    /// Makes sure a transaction is there for the next statement: starts the
-    /// Query's own when none is open; for a bound Query, true (refused, with
-    /// the reason) when its Transaction is gone, not active, or not on this
-    /// Query's Database.
-    bool enterTransaction();
     /// The transaction handle every client call of a statement takes: the
     /// bound Transaction's, or the Query's own.
-    isc_tr_handle* transactionHandle();
-    /// True when the Query commits its statements' work itself: it runs in
-    /// transactions of its own and begin() did not make the open one explicit.
-    bool commitsItsWork() const { return !bound && !explicitTransaction; }
-    /// For a bound Query: true (refused) for a prepared COMMIT or ROLLBACK
-    /// (preparedEndsTransaction), which would end the shared transaction.
-    /// SET TRANSACTION is refused before the prepare, for every Query.
-    bool refuseTransactionStatement();
-    /// For a bound Query: true (refused) for begin, commit and rollback.
-    bool refuseOwnTransactionCall();
-    /// Leaves the list of sharedTransaction's Queries.
-    void leaveTransaction();
+    isc_tr_handle* transactionHandle() { return link_.handle(); }
+    /// True when the Query commits its statements' work itself.
+    bool commitsItsWork() const { return link_.commitsItsWork(); }
 
-    /// @}
     /// Which of execute(), executeBatch() and close() was called last.
     enum class LastStep : unsigned char { None, Execute, Close, Batch };
     /// So that a refused index can say why no column is laid out.
-    LastStep lastStep{};
-    /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
-    std::unique_ptr<detail::CallTimer, detail::CallTimerDeleter> callTimer;
+    LastStep lastStep_{};
+    /// Set by setTimeout(): the bound on each execute(), fetch() and executeBatch().
+    std::unique_ptr<detail::CallBound> callBound_;
 
-    ISC_STATUS* statusWords();
+    /// The vector reported into: the Database's, or the Query's own while unbound.
+    ISC_STATUS* statusWords() { return statusVector != nullptr ? statusVector : unboundStatus_; }
     /// Forgets the last statement's result as a new one, run by `step`, begins.
     void forgetLastResult(LastStep step);
     void reportFailure(ISC_STATUS code);
@@ -610,12 +566,16 @@ private:
     bool askDeliversRowAtExecute(bool& deliversRow);
     /// True when it hands out a row, as fetch().
     bool fetchDeliveredRow();
-    /// Tells the timer, if any, that a client call of the timed call starts.
-    void clientCallStarts();
-    /// fetch() and the two execute()s without their timeout.
+    /// The client calls of a statement and its fetches, under the bound.
+    detail::ClientCalls calls() const;
+    /// fetch(), the two execute()s and executeBatch() without their bound.
     bool fetchRow();
     bool executeText(const std::string& sql);
+    /// The one prepare of execute(sql) and execute(sql, parameters), with the
+    /// checks of a transaction statement's type.
+    bool prepareStatement(const std::string& sql, bool candidate);
     bool executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters);
+    bool runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows);
     // From here on, true means a call failed, as for the public operations.
     bool layOutOutput(bool& deliversRow);
     bool runPrepared(const XSQLDA* input, bool deliversRow);
@@ -625,21 +585,17 @@ private:
     /// or rollback() when the statement ended the transaction.
     bool finishTransactionStatement();
     /// Asks the server the statement's type when its text may be a COMMIT or
-    /// a ROLLBACK (`candidate`), and keeps the answer in preparedEndsTransaction.
+    /// a ROLLBACK (`candidate`), and keeps the answer in preparedEndsTransaction_.
     bool typeTransactionStatement(bool candidate);
     /// True, with the refusal in the status vector, for a SET TRANSACTION text;
     /// `candidate` tells whether the text may be a COMMIT or a ROLLBACK.
     bool screenTransactionStatement(const std::string& sql, bool& candidate);
     void openedCursor();
-    bool startTransaction();
     bool endTransaction(bool commitIt);
     bool prepareWithParameters(const std::string& sql, std::size_t given, bool candidate);
     bool describeMarkers(std::size_t given);
     bool restoreOutput();
     bool bindAndRun(const std::vector<Parameter>& parameters);
-    /// True when it succeeded, as growDescriptor.
-    bool growInput(short markers);
-    void releaseInput();
     /// True when the engine runs in this process, where asking costs no round
     /// trip; asked of the client once (isc_database_info), and false when that fails.
     bool attachedLocally();
@@ -680,4 +636,4 @@ private:
 
 }  // namespace fbquery
 
-#include <fbquery/typed_reads.h>
+#include <fbquery/detail/typed_reads.h>

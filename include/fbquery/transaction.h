@@ -5,16 +5,14 @@
  */
 #pragma once
 
+#include <fbquery/detail/transaction_links.h>
 #include <fbquery/export.h>
-
 #include <fbquery/parameter.h>
 #include <fbquery/status_view.h>
 
 #include <ibase.h>
 
-#include <cstddef>
 #include <initializer_list>
-#include <vector>
 
 namespace fbquery {
 
@@ -86,7 +84,7 @@ public:
 
     /// True from a successful start() to the commit, rollback or the going
     /// away of one of its Databases that ends it.
-    bool active() const { return handle != 0; }
+    bool active() const { return share_.active(); }
 
     /// A view of the status vector its last report went into: that of a
     /// Database it runs on (the first one's, for its calls), while that
@@ -94,40 +92,14 @@ public:
     /// of the Transaction's own, which keeps a copy of a report whose Database
     /// went away or that start() made into a Database it does not run on. No
     /// failure before any report.
-    StatusView status() const { return StatusView(lastReport_); }
+    StatusView status() const { return StatusView(share_.lastReport()); }
 
 private:
-    friend class Database;
+    // One way: Query::init binds to the share.
     friend class Query;
 
-    /// The client's transaction handle: 0 while not active. Bound Queries run
-    /// their statements with its address.
-    isc_tr_handle handle{};
-    /// The Databases of the last start() that are still there; the first one's
-    /// status vector is reported into. Each of them lists this Transaction.
-    std::vector<Database*> databases;
-    /// The first Query bound to this Transaction (they link to each other).
-    Query* firstQuery{};
-    /// Reported into when no Database is: by the destructor, and by a rollback
-    /// that a Database going away makes; holds the copies keepReport() makes.
-    ISC_STATUS ownStatus[ISC_STATUS_LENGTH]{};
-    /// What status() views: the vector of the last report.
-    const ISC_STATUS* lastReport_ = ownStatus;
-
-    ISC_STATUS* statusWords();
-    /// Remembers `vector` as the last report's for status(): as it is when it
-    /// belongs to one of `databases`, else as a copy in ownStatus.
-    void keepReport(const ISC_STATUS* vector);
-    bool startOn(Database* const* on, std::size_t count, const TransactionOptions& options);
-    /// startOn() without keepReport(): every report goes into `vector`.
-    bool startReportingInto(ISC_STATUS* vector, Database* const* on, std::size_t count,
-                            const TransactionOptions& options);
-    bool end(bool commitIt);
-    /// Leaves the Databases of the last start().
-    void leaveDatabases();
-    /// Called by a Database that goes away: rolls back while active, then
-    /// forgets that Database.
-    void databaseGoing(Database& database);
+    /// The handle, the Databases of the last start() and the bound Queries.
+    detail::TransactionShare share_;
 };
 
 }  // namespace fbquery

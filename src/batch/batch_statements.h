@@ -3,6 +3,7 @@
 
 #include "batch/block_statement.h"
 #include "batch/row_statement.h"
+#include "statement/owned_statements.h"
 
 #include <fbquery/query.h>
 
@@ -13,7 +14,7 @@ namespace fbquery::detail {
 
 /// The blocks of one statement text: the full one and the one for a call's
 /// last rows, each prepared once and reused while the text stays the same.
-struct BatchStatements {
+struct BatchStatements : OwnedStatements {
     /// The text these were prepared for; empty while none is.
     std::string sql;
     RowStatement statement;

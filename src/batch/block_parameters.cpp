@@ -1,5 +1,6 @@
 // Block parameters declared with the types the server described for the markers.
 #include "batch/block_parameters.h"
+#include "calls/client_calls.h"
 #include "status/status_words.h"
 
 #include "query/query_internal.h"
@@ -70,8 +71,8 @@ std::vector<int> characterSetsOf(const std::vector<Marker>& markers)
     return ids;
 }
 
-bool loadCharacterSets(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                       const std::vector<int>& ids, CharacterSets& sets)
+bool loadCharacterSets(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                       isc_tr_handle* transaction, const std::vector<int>& ids, CharacterSets& sets)
 {
     sets.emplace(0, CharacterSet{"NONE", 1});
     sets.emplace(1, CharacterSet{"OCTETS", 1});
@@ -93,8 +94,7 @@ bool loadCharacterSets(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handl
     output.version = SQLDA_VERSION1;
     output.sqln = 3;
     if (isc_dsql_allocate_statement(vector, database, &lookup.handle) != 0
-        || isc_dsql_prepare(vector, transaction, &lookup.handle, 0, sql, SQL_DIALECT_V6, &output)
-               != 0) {
+        || calls.prepare(vector, transaction, &lookup.handle, sql, &output) != 0) {
         return true;
     }
     // Each column in a type of the reader's choosing; the server converts.
@@ -116,13 +116,11 @@ bool loadCharacterSets(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handl
         output.sqlvar[i].sqldata = static_cast<ISC_SCHAR*>(columns[i].data);
         output.sqlvar[i].sqlind = &indicators[i];
     }
-    if (isc_dsql_execute(vector, transaction, &lookup.handle, detail::descriptorVersion, nullptr)
-        != 0) {
+    if (calls.execute(vector, transaction, &lookup.handle, nullptr) != 0) {
         return true;
     }
     ISC_STATUS fetched = 0;
-    while ((fetched = isc_dsql_fetch(vector, &lookup.handle, detail::descriptorVersion, &output))
-           == 0) {
+    while ((fetched = calls.fetch(vector, &lookup.handle, &output)) == 0) {
         unsigned short length = 0;
         std::memcpy(&length, name, sizeof length);
         sets.emplace(static_cast<int>(id),

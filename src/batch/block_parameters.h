@@ -1,7 +1,7 @@
 // The declared types of an EXECUTE BLOCK's parameters; not installed.
 #pragma once
 
-#include "query/parameter_binding.h"
+#include "statement/parameter_binding.h"
 
 #include <ibase.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace fbquery::detail {
+
+class ClientCalls;
 
 /// A character set as a declaration names it.
 struct CharacterSet {
@@ -26,8 +28,9 @@ std::vector<int> characterSetsOf(const std::vector<detail::Marker>& markers);
 /// Adds the character sets every database has under fixed ids (NONE, OCTETS,
 /// ASCII, UNICODE_FSS, UTF8) and, when `ids` names others, asks the database
 /// for them (RDB$CHARACTER_SETS) in the transaction; true when a call failed.
-bool loadCharacterSets(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                       const std::vector<int>& ids, CharacterSets& sets);
+bool loadCharacterSets(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                       isc_tr_handle* transaction, const std::vector<int>& ids,
+                       CharacterSets& sets);
 
 /// The type a block parameter is declared with to take what the marker
 /// takes ("INTEGER", "NUMERIC(18, 2)", "VARCHAR(10) CHARACTER SET UTF8",

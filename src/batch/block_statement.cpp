@@ -1,5 +1,6 @@
 // Preparing, binding and running one EXECUTE BLOCK of a batch.
 #include "batch/block_statement.h"
+#include "calls/client_calls.h"
 #include "status/status_words.h"
 
 #include "query/query_internal.h"
@@ -10,11 +11,6 @@
 namespace fbquery::detail {
 
 using detail::descriptorVersion;
-
-void BlockStatement::FreeDescriptor::operator()(XSQLDA* descriptor) const noexcept
-{
-    std::free(descriptor);
-}
 
 BlockStatement::~BlockStatement()
 {
@@ -30,52 +26,28 @@ bool BlockStatement::allocate(ISC_STATUS* vector, isc_db_handle* database)
     return handle_ == 0 && isc_dsql_allocate_statement(vector, database, &handle_) != 0;
 }
 
-bool BlockStatement::growInput(ISC_STATUS* vector, short entries)
-{
-    if (input_ != nullptr && input_->sqln >= entries) {
-        return false;
-    }
-    const auto length = XSQLDA_LENGTH(entries < 1 ? 1 : entries);
-    // Zeroed so that no entry ever holds a stray data pointer.
-    std::unique_ptr<XSQLDA, FreeDescriptor> grown(static_cast<XSQLDA*>(std::calloc(1, length)));
-    if (grown == nullptr) {
-        reportCode(vector, isc_virmemexh);
-        return true;
-    }
-    grown->version = SQLDA_VERSION1;
-    grown->sqln = entries < 1 ? 1 : entries;
-    input_ = std::move(grown);
-    return false;
-}
-
-bool BlockStatement::prepareText(ISC_STATUS* vector, isc_db_handle* database,
-                                 isc_tr_handle* transaction, const std::string& sql, int& columns)
+bool BlockStatement::prepareText(const ClientCalls& calls, ISC_STATUS* vector,
+                                 isc_db_handle* database, isc_tr_handle* transaction,
+                                 const std::string& sql, int& columns)
 {
     rows_ = 0;
     XSQLDA output{};
     output.version = SQLDA_VERSION1;
     output.sqln = 1;
-    // Length 0: the text is zero-terminated, and may be longer than the 16-bit length allows.
-    if (allocate(vector, database) || growInput(vector, 1)
-        || isc_dsql_prepare(vector, transaction, &handle_, 0, sql.c_str(), SQL_DIALECT_V6, &output)
-               != 0
-        || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0) {
-        return true;
-    }
-    if (input_->sqld > input_->sqln
-        && (growInput(vector, input_->sqld)
-            || isc_dsql_describe_bind(vector, &handle_, descriptorVersion, input_.get()) != 0)) {
+    if (allocate(vector, database)
+        || calls.prepare(vector, transaction, &handle_, sql.c_str(), &output) != 0
+        || input_.describe(vector, &handle_, 1)) {
         return true;
     }
     columns = output.sqld;
     return false;
 }
 
-bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
+bool BlockStatement::describe(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
                               isc_tr_handle* transaction, const std::string& sql,
                               StatementDescription& description)
 {
-    if (prepareText(vector, database, transaction, sql, description.columns)) {
+    if (prepareText(calls, vector, database, transaction, sql, description.columns)) {
         return true;
     }
     static const char items[] = {isc_info_sql_stmt_type};
@@ -85,50 +57,48 @@ bool BlockStatement::describe(ISC_STATUS* vector, isc_db_handle* database,
     }
     description.type = detail::statementType(answer, sizeof answer);
     description.markers.clear();
-    for (int i = 0; i < input_->sqld; ++i) {
-        const XSQLVAR& entry = input_->sqlvar[i];
+    for (int i = 0; i < input_.markers(); ++i) {
+        const XSQLVAR& entry = input_.descriptor().sqlvar[i];
         description.markers.push_back(
             {entry.sqltype, entry.sqllen, entry.sqlscale, entry.sqlsubtype});
     }
     return false;
 }
 
-bool BlockStatement::prepare(ISC_STATUS* vector, isc_db_handle* database,
+bool BlockStatement::prepare(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
                              isc_tr_handle* transaction, const std::string& sql, int rows)
 {
     int columns = 0;
-    if (prepareText(vector, database, transaction, sql, columns)) {
+    if (prepareText(calls, vector, database, transaction, sql, columns)) {
         return true;
     }
-    const auto entries = static_cast<std::size_t>(input_->sqld);
-    slots_.resize(entries);
-    detail::keepMarkers(*input_, slots_.data(), varyingText_);
+    const auto entries = static_cast<std::size_t>(input_.markers());
     markersPerRow_ = entries / static_cast<std::size_t>(rows);
     rows_ = rows;
     return false;
 }
 
-bool BlockStatement::run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
+bool BlockStatement::run(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                         isc_tr_handle* transaction,
                          const std::vector<std::vector<Parameter>>& values, std::size_t first,
                          long long& blobRow, long long& changed)
 {
     blobRow = -1;
     changed = 0;
-    XSQLVAR* const entries = input_->sqlvar;
+    XSQLVAR* const entries = input_.descriptor().sqlvar;
+    ParameterSlot* const slots = input_.slots();
     for (std::size_t row = 0; row < static_cast<std::size_t>(rows_); ++row) {
         const std::size_t offset = row * markersPerRow_;
         const std::vector<Parameter>& rowValues = values[first + row];
-        if (detail::bindValues(entries + offset, slots_.data() + offset, rowValues, varyingText_)
+        if (detail::bindValues(entries + offset, slots + offset, rowValues, input_.varyingText())
                 > 0
-            && detail::writeBlobParameters(vector, database, transaction, slots_.data() + offset,
+            && detail::writeBlobParameters(vector, database, transaction, slots + offset,
                                            rowValues)) {
             blobRow = static_cast<long long>(first + row);
             return true;
         }
     }
-    if (isc_dsql_execute(vector, transaction, &handle_, descriptorVersion,
-                         input_->sqld > 0 ? input_.get() : nullptr)
-        != 0) {
+    if (calls.execute(vector, transaction, &handle_, input_.forExecute()) != 0) {
         return true;
     }
     static const char items[] = {isc_info_sql_stmt_type, isc_info_sql_records};

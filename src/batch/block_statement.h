@@ -1,7 +1,12 @@
 // One prepared EXECUTE BLOCK of a batch; not installed.
 #pragma once
 
-#include "query/parameter_binding.h"
+#include "statement/parameter_binding.h"
+#include "statement/statement_input.h"
+
+namespace fbquery::detail {
+class ClientCalls;
+}
 
 #include <ibase.h>
 
@@ -41,12 +46,13 @@ public:
     void forget() { rows_ = 0; }
 
     /// Prepares `sql` as it is and describes it; afterwards no block is prepared.
-    bool describe(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                  const std::string& sql, StatementDescription& description);
+    bool describe(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                  isc_tr_handle* transaction, const std::string& sql,
+                  StatementDescription& description);
 
     /// Prepares the block text of `rows` rows and describes its parameters.
-    bool prepare(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                 const std::string& sql, int rows);
+    bool prepare(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                 isc_tr_handle* transaction, const std::string& sql, int rows);
 
     /**
      * @brief Binds values[first, first + rows()) to the block, writes the blobs
@@ -54,26 +60,19 @@ public:
      * @param[out] blobRow the row of values whose blob could not be written; -1 otherwise
      * @param[out] changed rows the block's statements inserted, updated or deleted
      */
-    bool run(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-             const std::vector<std::vector<Parameter>>& values, std::size_t first,
-             long long& blobRow, long long& changed);
+    bool run(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+             isc_tr_handle* transaction, const std::vector<std::vector<Parameter>>& values,
+             std::size_t first, long long& blobRow, long long& changed);
 
 private:
-    struct FreeDescriptor {
-        void operator()(XSQLDA* descriptor) const noexcept;
-    };
-
     bool allocate(ISC_STATUS* vector, isc_db_handle* database);
-    bool growInput(ISC_STATUS* vector, short entries);
     /// Prepares `sql` and describes its markers into input_; `columns` gets
     /// its output columns. Afterwards no block is prepared.
-    bool prepareText(ISC_STATUS* vector, isc_db_handle* database, isc_tr_handle* transaction,
-                     const std::string& sql, int& columns);
+    bool prepareText(const ClientCalls& calls, ISC_STATUS* vector, isc_db_handle* database,
+                     isc_tr_handle* transaction, const std::string& sql, int& columns);
 
     isc_stmt_handle handle_ = 0;
-    std::unique_ptr<XSQLDA, FreeDescriptor> input_;
-    std::vector<detail::ParameterSlot> slots_;
-    std::string varyingText_;
+    StatementInput input_;
     int rows_ = 0;
     std::size_t markersPerRow_ = 0;
 };

@@ -11,23 +11,15 @@
 #include "batch/block_line.h"
 #include "batch/block_parameters.h"
 #include "batch/block_text.h"
-#include "query/oversized_text.h"
-#include "query/parameter_binding.h"
+#include "calls/client_calls.h"
 #include "query/query_internal.h"
+#include "statement/oversized_text.h"
+#include "statement/parameter_binding.h"
 #include "status/status_words.h"
 
 #include <algorithm>
 
 namespace fbquery {
-
-namespace detail {
-
-void ReleaseBatchStatements::operator()(BatchStatements* statements) const noexcept
-{
-    delete statements;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -88,6 +80,12 @@ int rowsPerBlock(const BatchStatements& batch, const std::vector<detail::Marker>
     return static_cast<int>(std::max<std::size_t>(rows, 1));
 }
 
+/// The batch's statements a Query owns; made by prepareBatch() before any use.
+BatchStatements& batchOf(const std::unique_ptr<detail::OwnedStatements>& owned)
+{
+    return static_cast<BatchStatements&>(*owned);
+}
+
 }  // namespace
 
 bool Query::refuseBatch(const char* why)
@@ -98,21 +96,32 @@ bool Query::refuseBatch(const char* why)
 
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
+    return detail::boundCall(
+        callBound_.get(),
+        [this] {
+            return detail::CallPlace{dbHandle, statusWords()};
+        },
+        [&] { return runBatch(sql, rows); });
+}
+
+bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
+{
     ISC_STATUS* const vector = statusWords();
     forgetLastResult(LastStep::Batch);
-    if (cursorOpen) {
+    if (cursorOpen_) {
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
-        cursorOpen = false;
+        cursorOpen_ = false;
     }
     if (rows.empty()) {
-        batchChanged = 0;
+        batchChanged_ = 0;
         return false;
     }
-    const bool prepared = batch != nullptr && !batch->sql.empty() && batch->sql == sql;
+    const bool prepared
+        = batch_ != nullptr && !batchOf(batch_).sql.empty() && batchOf(batch_).sql == sql;
     if (!prepared && detail::refuseZeroByte(vector, sql)) {
         return true;
     }
-    if (enterTransaction()) {
+    if (link_.enter(statusWords(), dbHandle, transactionOptions_)) {
         return true;
     }
     if (!prepared && prepareBatch(sql)) {
@@ -122,23 +131,32 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
         return true;
     }
     long long changed = 0;
-    if (prepareBlocks(rows.size()) || runBlocks(rows, changed)
-        || (commitsItsWork() && isc_commit_transaction(vector, &trHandle) != 0)) {
+    if (prepareBlocks(rows.size()) || runBlocks(rows, changed)) {
         return true;
     }
-    batchChanged = changed;
+    if (commitsItsWork() && calls().commit(vector, &trHandle) != 0) {
+        if (detail::holdsCode(vector, isc_cancelled)) {
+            // The bound ended the commit (and raises no more in this call):
+            // the rows must not stay in the open transaction for the next
+            // statement to commit.
+            ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+            isc_rollback_transaction(scratch, &trHandle);
+        }
+        return true;
+    }
+    batchChanged_ = changed;
     return false;
 }
 
 bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 {
     ISC_STATUS* const vector = statusWords();
-    const std::vector<detail::Marker>& markers = batch->markers;
+    const std::vector<detail::Marker>& markers = batchOf(batch_).markers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::vector<Parameter>& row = rows[i];
         if (row.size() != markers.size()) {
             detail::reportWrongCount(vector, markers.size(), row.size());
-            failedRow = static_cast<long long>(i);
+            failedRow_ = static_cast<long long>(i);
             return true;
         }
         // As execute refuses it: text too long for SQL text and its marker no BLOB.
@@ -147,7 +165,7 @@ bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
             if (Access::kind(row[k]) == Access::Kind::Text
                 && detail::isOversizedText(markers[k], Access::text(row[k]))) {
                 detail::reportOversizedText(vector, markers[k], Access::text(row[k]));
-                failedRow = static_cast<long long>(i);
+                failedRow_ = static_cast<long long>(i);
                 return true;
             }
         }
@@ -158,13 +176,14 @@ bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 bool Query::prepareBatch(const std::string& sql)
 {
     ISC_STATUS* const vector = statusWords();
-    if (batch == nullptr) {
-        batch.reset(new BatchStatements());
+    if (batch_ == nullptr) {
+        batch_ = std::make_unique<BatchStatements>();
     }
-    BatchStatements& statements = *batch;
+    BatchStatements& statements = batchOf(batch_);
     statements.sql.clear();
     detail::StatementDescription description;
-    if (statements.full.describe(vector, &dbHandle, transactionHandle(), sql, description)) {
+    if (statements.full.describe(calls(), vector, &dbHandle, transactionHandle(), sql,
+                                 description)) {
         return true;
     }
     if (!runsRows(description.type) || description.columns > 0) {
@@ -177,7 +196,7 @@ bool Query::prepareBatch(const std::string& sql)
         return refuseBatch("executeBatch could not find the statement's markers in its text");
     }
     detail::CharacterSets sets;
-    if (detail::loadCharacterSets(vector, &dbHandle, transactionHandle(),
+    if (detail::loadCharacterSets(calls(), vector, &dbHandle, transactionHandle(),
                                   detail::characterSetsOf(description.markers), sets)) {
         return true;
     }
@@ -199,7 +218,7 @@ bool Query::prepareBatch(const std::string& sql)
 bool Query::prepareBlocks(std::size_t count)
 {
     ISC_STATUS* const vector = statusWords();
-    BatchStatements& statements = *batch;
+    BatchStatements& statements = batchOf(batch_);
     for (;;) {
         const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
         const int tailRows = static_cast<int>(count % perBlock);
@@ -215,7 +234,7 @@ bool Query::prepareBlocks(std::size_t count)
             return false;
         }
         const auto prepare = [&](int rows) {
-            return block->prepare(vector, &dbHandle, transactionHandle(),
+            return block->prepare(calls(), vector, &dbHandle, transactionHandle(),
                                   detail::blockText(statements.statement, statements.types, rows),
                                   rows);
         };
@@ -250,23 +269,25 @@ bool Query::prepareBlocks(std::size_t count)
 bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed)
 {
     ISC_STATUS* const vector = statusWords();
-    BatchStatements& statements = *batch;
+    BatchStatements& statements = batchOf(batch_);
     const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
     const std::size_t blocks = (rows.size() + perBlock - 1) / perBlock;
     const bool several = blocks > 1;
+    const detail::ClientCalls client = calls();
     if (several
-        && isc_dsql_execute_immediate(vector, &dbHandle, transactionHandle(), 0, savepointSql,
-                                      SQL_DIALECT_V6, nullptr)
-               != 0) {
+        && client.executeImmediate(vector, &dbHandle, transactionHandle(), savepointSql) != 0) {
         return true;
     }
     // Undoing reports into a vector of its own: the status vector keeps the failure.
-    const auto undo = [this]() {
+    const auto undo = [this, vector]() {
+        // Out of the bound first, so that no cancel can stop the undo halfway.
+        if (callBound_ != nullptr) {
+            callBound_->disarm(vector);
+        }
+        const detail::ClientCalls unbounded(nullptr);
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
-        isc_dsql_execute_immediate(scratch, &dbHandle, transactionHandle(), 0, undoSql,
-                                   SQL_DIALECT_V6, nullptr);
-        isc_dsql_execute_immediate(scratch, &dbHandle, transactionHandle(), 0, releaseSql,
-                                   SQL_DIALECT_V6, nullptr);
+        unbounded.executeImmediate(scratch, &dbHandle, transactionHandle(), undoSql);
+        unbounded.executeImmediate(scratch, &dbHandle, transactionHandle(), releaseSql);
     };
     changed = 0;
     for (std::size_t first = 0; first < rows.size(); first += perBlock) {
@@ -275,7 +296,7 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         long long blockChanged = 0;
         bool failed = false;
         try {
-            failed = block.run(vector, &dbHandle, transactionHandle(), rows, first, blobRow,
+            failed = block.run(client, vector, &dbHandle, transactionHandle(), rows, first, blobRow,
                                blockChanged);
         } catch (...) {
             // A BlobSource threw: the blocks run before go with it.
@@ -288,9 +309,9 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
             const long long rowOfBlock
                 = detail::rowAtLine(statements.statement, block.rows(), detail::blockLine(vector));
             if (blobRow >= 0) {
-                failedRow = blobRow;
+                failedRow_ = blobRow;
             } else if (rowOfBlock >= 0) {
-                failedRow = static_cast<long long>(first) + rowOfBlock;
+                failedRow_ = static_cast<long long>(first) + rowOfBlock;
             }
             if (several) {
                 undo();
@@ -300,9 +321,7 @@ bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long
         changed += blockChanged;
     }
     if (several
-        && isc_dsql_execute_immediate(vector, &dbHandle, transactionHandle(), 0, releaseSql,
-                                      SQL_DIALECT_V6, nullptr)
-               != 0) {
+        && client.executeImmediate(vector, &dbHandle, transactionHandle(), releaseSql) != 0) {
         undo();
         return true;
     }

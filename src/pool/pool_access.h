@@ -6,19 +6,17 @@
 #include <fbquery/query.h>
 #include <fbquery/transaction.h>
 
-#include <algorithm>
-
 namespace fbquery::detail {
 
 struct PoolAccess {
     /// True when begin() made the Query's open transaction explicit.
-    static bool explicitTransaction(const Query& query) { return query.explicitTransaction; }
+    static bool explicitTransaction(const Query& query) { return query.link_.isExplicit(); }
 
     /// True when the Query starts read-only read-committed transactions: one
     /// left open by a select sees every later commit and holds no garbage back.
     static bool startsReadOnlyReadCommitted(const Query& query)
     {
-        const TransactionOptions& options = query.transactionOptions;
+        const TransactionOptions& options = query.transactionOptions_;
         return options.readOnly
                && options.isolation == TransactionOptions::Isolation::ReadCommitted;
     }
@@ -27,9 +25,7 @@ struct PoolAccess {
     /// as a disconnect does; true when one was active.
     static bool endTransactions(Database& database)
     {
-        const bool active
-            = std::any_of(database.transactions_.begin(), database.transactions_.end(),
-                          [](const Transaction* transaction) { return transaction->active(); });
+        const bool active = database.transactions_.anyActive();
         database.endTransactions();
         return active;
     }

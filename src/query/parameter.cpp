@@ -89,12 +89,17 @@ Parameter& Parameter::operator=(const Parameter& other)
     if (size_ > 0) {
         std::memcpy(text_, other.text_, size_);
     }
+    copyValue(other);
+    return *this;
+}
+
+void Parameter::copyValue(const Parameter& other) noexcept
+{
     kind_ = other.kind_;
     scaleOrTime_ = other.scaleOrTime_;
     integer_ = other.integer_;
     real_ = other.real_;
     source_ = other.source_;
-    return *this;
 }
 
 Parameter& Parameter::operator=(Parameter&& other) noexcept
@@ -102,11 +107,7 @@ Parameter& Parameter::operator=(Parameter&& other) noexcept
     if (this != &other) {
         releaseText();
         takeText(other);
-        kind_ = other.kind_;
-        scaleOrTime_ = other.scaleOrTime_;
-        integer_ = other.integer_;
-        real_ = other.real_;
-        source_ = other.source_;
+        copyValue(other);
     }
     return *this;
 }

@@ -1,7 +1,9 @@
 // Column values: rawValue, scaled integers, the typed getters and asString.
 #include "query/query_internal.h"
 
-#include "platform/platform.h"
+#include "coding/number_text.h"
+
+#include <fbquery/detail/compiler.h>
 
 #include <cmath>
 #include <cstdint>
@@ -79,13 +81,13 @@ double scaled(ISC_INT64 stored, short scale)
 // does for a number, and a call per value shows in its cost.
 
 template <typename Integer>
-[[gnu::always_inline]] inline std::string integerString(Integer value)
+FBQUERY_ALWAYS_INLINE inline std::string integerString(Integer value)
 {
     char buffer[detail::integerTextRoom];
     return std::string(buffer, detail::integerText(value, buffer));
 }
 
-[[gnu::always_inline]] inline std::string floatingString(double value)
+FBQUERY_ALWAYS_INLINE inline std::string floatingString(double value)
 {
     char buffer[detail::floatingTextRoom];
     return std::string(buffer, detail::floatingText(value, buffer));
@@ -95,7 +97,7 @@ template <typename Integer>
 /// gives, with the effects the text reads have (lastLength, the conversion
 /// storage, a VARYING slot's terminator). Numbers are written from their slot
 /// and leave the Query as it was.
-[[gnu::always_inline]] inline std::string textOfKind(Query& query, XSQLVAR* column, ValueKind kind)
+FBQUERY_ALWAYS_INLINE inline std::string textOfKind(Query& query, XSQLVAR* column, ValueKind kind)
 {
     const char* const slot = column->sqldata;
     switch (kind) {

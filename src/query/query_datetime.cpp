@@ -1,7 +1,7 @@
 // Day-first date, time and timestamp text through the client's decoders.
 #include "query/query_internal.h"
 
-#include "platform/platform.h"
+#include "coding/number_text.h"
 
 #include <ctime>
 

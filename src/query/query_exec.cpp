@@ -21,13 +21,16 @@
 //               |                                | it is appended               | leaves readBlob()
 //
 // A Query bound to a Transaction has no transaction of its own: its statements
-// run in the Transaction's and commit nothing (src/transactions/bound_query.cpp).
+// run in the Transaction's and commit nothing (src/transaction/bound_query.cpp).
 //
 // A statement that delivers its row at execute commits its work with a commit
 // retaining: the transaction stays open, as after a select. Inside an explicit
 // transaction nothing is committed until commit().
-#include "cancel/call_timer.h"
+#include "calls/client_calls.h"
 #include "query/query_internal.h"
+#include "statement/owned_statements.h"
+#include "statement/row_layout.h"
+#include "statement/statement_input.h"
 #include "status/status_words.h"
 
 #include <fbquery/database.h>
@@ -40,21 +43,17 @@ namespace fbquery {
 
 using detail::descriptorVersion;
 
-namespace {
-
-int alignUp(int offset, int alignment) { return (offset + alignment - 1) & ~(alignment - 1); }
-
-}  // namespace
+Query::Query() = default;
 
 Query::~Query()
 {
     // Never the Database's vector: the Database may be gone.
-    leaveTransaction();
+    link_.leave();
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     if (stmtHandle != 0) {
         isc_dsql_free_statement(scratch, &stmtHandle, DSQL_drop);
     }
-    if (trHandle != 0 && explicitTransaction) {
+    if (trHandle != 0 && link_.isExplicit()) {
         // Its work was never asked to commit.
         isc_rollback_transaction(scratch, &trHandle);
     } else if (trHandle != 0) {
@@ -62,65 +61,45 @@ Query::~Query()
         isc_commit_transaction(scratch, &trHandle);
     }
     releaseDescriptor();
-    releaseInput();
     std::free(rowBuffer);
 }
-
-void Query::clientCallStarts()
-{
-    if (callTimer != nullptr) {
-        callTimer->clientCallStarts();
-    }
-}
-
-ISC_STATUS* Query::statusWords() { return statusVector != nullptr ? statusVector : unboundStatus; }
 
 void Query::reportFailure(ISC_STATUS code) { detail::reportCode(statusWords(), code); }
 
 void Query::forgetLastResult(LastStep step)
 {
-    lastStep = step;
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
-    countsReadable = false;
-    batchChanged = -1;
-    failedRow = -1;
+    lastStep_ = step;
+    laidOutColumns_ = 0;
+    rowSource_ = RowSource::Cursor;
+    countsReadable_ = false;
+    batchChanged_ = -1;
+    failedRow_ = -1;
 }
 
 void Query::releaseDescriptor()
 {
     std::free(sqlda);
     sqlda = nullptr;
-    laidOutColumns = 0;
-    rowSource = RowSource::Cursor;
+    laidOutColumns_ = 0;
+    rowSource_ = RowSource::Cursor;
 }
 
 bool Query::newDescriptor()
 {
-    sqlda = static_cast<XSQLDA*>(std::malloc(XSQLDA_LENGTH(1)));
+    sqlda = detail::newOutputDescriptor();
     if (sqlda == nullptr) {
         reportFailure(isc_virmemexh);
         return false;
     }
-    // Zeroed so that no entry ever holds a stray data pointer.
-    std::memset(sqlda, 0, XSQLDA_LENGTH(1));
-    sqlda->version = SQLDA_VERSION1;
-    sqlda->sqln = 1;
     return true;
 }
 
 bool Query::growDescriptor(short columns)
 {
-    auto* grown = static_cast<XSQLDA*>(std::realloc(sqlda, XSQLDA_LENGTH(columns)));
-    if (grown == nullptr) {
+    if (!detail::growOutputDescriptor(sqlda, columns)) {
         reportFailure(isc_virmemexh);
         return false;
     }
-    std::memset(&grown->sqlvar[grown->sqln], 0,
-                static_cast<std::size_t>(columns - grown->sqln) * sizeof(XSQLVAR));
-    sqlda = grown;
-    sqlda->sqln = columns;
-    sqlda->version = SQLDA_VERSION1;
     return true;
 }
 
@@ -138,48 +117,18 @@ bool Query::takeRowBuffer()
 
 int Query::rowLayout(bool assignSlots)
 {
-    if (numColumns > sqlda->sqln) {
-        return -1;
-    }
-    int offset = 0;
-    for (int i = 0; i < numColumns; ++i) {
-        XSQLVAR& column = sqlda->sqlvar[i];
-        const int length = column.sqllen > 0 ? column.sqllen : 0;
-        int size = length;
-        int alignment = length > 0 ? length : 1;
-        switch (detail::typeCode(column)) {
-        case SQL_TEXT: alignment = 1; break;
-        case SQL_VARYING:
-            size = length + 3;
-            alignment = 2;
-            break;
-        default: break;
-        }
-        offset = alignUp(offset, alignment);
-        const int dataOffset = offset;
-        offset = alignUp(offset + size, 2);
-        const int indicatorOffset = offset;
-        offset += 2;
-        if (offset > rowBufferSize) {
-            return -1;
-        }
-        if (assignSlots) {
-            column.sqldata = rowBuffer + dataOffset;
-            column.sqlind = reinterpret_cast<ISC_SHORT*>(rowBuffer + indicatorOffset);
-        }
-    }
-    return offset;
+    return detail::layOutRow(*sqlda, numColumns, assignSlots ? rowBuffer : nullptr, rowBufferSize);
 }
 
 void Query::rejectIndex(int index)
 {
     const std::string count = std::to_string(columnCount());
     const char* why = nullptr;
-    if (laidOutColumns == 0 && lastStep == LastStep::Close) {
+    if (laidOutColumns_ == 0 && lastStep_ == LastStep::Close) {
         why = "the Query was closed";
-    } else if (laidOutColumns == 0 && lastStep == LastStep::Execute && !countsReadable) {
+    } else if (laidOutColumns_ == 0 && lastStep_ == LastStep::Execute && !countsReadable_) {
         why = "the last execute failed";
-    } else if (laidOutColumns == 0 && lastStep == LastStep::Batch) {
+    } else if (laidOutColumns_ == 0 && lastStep_ == LastStep::Batch) {
         why = "the last call was executeBatch, which returns no rows";
     }
     if (why == nullptr) {
@@ -249,48 +198,60 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 {
     ISC_STATUS* const vector = statusWords();
     rowLayout(true);
-    clientCallStarts();
-    if (isc_dsql_execute2(vector, transactionHandle(), &stmtHandle, descriptorVersion, input, sqlda)
-        != 0) {
+    if (calls().executeDelivering(vector, transactionHandle(), &stmtHandle, input, sqlda) != 0) {
         return true;
     }
     // No cursor follows whose end would commit this work. A full commit would
     // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
-    clientCallStarts();
-    if (commitsItsWork() && isc_commit_retaining(vector, &trHandle) != 0) {
+    if (commitsItsWork() && calls().commitRetaining(vector, &trHandle) != 0) {
         return true;
     }
-    laidOutColumns = numColumns;
-    rowSource = RowSource::Delivered;
-    countsReadable = true;
+    laidOutColumns_ = numColumns;
+    rowSource_ = RowSource::Delivered;
+    countsReadable_ = true;
     return false;
 }
 
 bool Query::finishStatement()
 {
-    clientCallStarts();
-    if (commitsItsWork() && isc_commit_transaction(statusWords(), &trHandle) != 0) {
+    if (commitsItsWork() && calls().commit(statusWords(), &trHandle) != 0) {
         return true;
     }
-    countsReadable = true;
+    countsReadable_ = true;
     return false;
 }
 
 void Query::openedCursor()
 {
     rowLayout(true);
-    laidOutColumns = numColumns;
-    cursorOpen = true;
-    countsReadable = true;
+    laidOutColumns_ = numColumns;
+    cursorOpen_ = true;
+    countsReadable_ = true;
+}
+
+bool Query::prepareStatement(const std::string& sql, bool candidate)
+{
+    preparedText_.clear();
+    // A closed Query keeps its statement and may run again with a fresh descriptor.
+    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
+        return true;
+    }
+    if (calls().prepare(statusWords(), transactionHandle(), &stmtHandle, sql.c_str(), sqlda) != 0) {
+        return true;
+    }
+    numColumns = sqlda->sqld;
+    return typeTransactionStatement(candidate)
+           || link_.refuseEndingStatement(statusWords(), preparedEndsTransaction_);
 }
 
 bool Query::execute(const std::string& sql)
 {
-    if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, statusWords());
-        return executeText(sql);
-    }
-    return executeText(sql);
+    return detail::boundCall(
+        callBound_.get(),
+        [this] {
+            return detail::CallPlace{dbHandle, statusWords()};
+        },
+        [&] { return executeText(sql); });
 }
 
 bool Query::executeText(const std::string& sql)
@@ -299,28 +260,16 @@ bool Query::executeText(const std::string& sql)
     forgetLastResult(LastStep::Execute);
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
-    cursorOpen = false;
+    cursorOpen_ = false;
     bool candidate = false;
     if (detail::refuseZeroByte(vector, sql) || screenTransactionStatement(sql, candidate)) {
         return true;
     }
 
-    if (enterTransaction()) {
+    if (link_.enter(statusWords(), dbHandle, transactionOptions_)) {
         return true;
     }
-    // A closed Query keeps its statement and may run again with a fresh descriptor.
-    if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
-        return true;
-    }
-    preparedText.clear();
-    clientCallStarts();
-    if (isc_dsql_prepare(vector, transactionHandle(), &stmtHandle, 0, sql.c_str(), SQL_DIALECT_V6,
-                         sqlda)
-        != 0) {
-        return true;
-    }
-    numColumns = sqlda->sqld;
-    if (typeTransactionStatement(candidate) || refuseTransactionStatement()) {
+    if (prepareStatement(sql, candidate)) {
         return true;
     }
     bool deliversRow = false;
@@ -334,18 +283,15 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 {
     ISC_STATUS* const vector = statusWords();
     if (numColumns == 0) {
-        clientCallStarts();
-        if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input)
-            != 0) {
+        if (calls().execute(vector, transactionHandle(), &stmtHandle, input) != 0) {
             return true;
         }
-        return preparedEndsTransaction ? finishTransactionStatement() : finishStatement();
+        return preparedEndsTransaction_ ? finishTransactionStatement() : finishStatement();
     }
     if (deliversRow) {
         return executeDeliveringRow(input);
     }
-    clientCallStarts();
-    if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input) != 0) {
+    if (calls().execute(vector, transactionHandle(), &stmtHandle, input) != 0) {
         return true;
     }
     openedCursor();
@@ -354,18 +300,18 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 
 bool Query::fetch()
 {
-    if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, statusWords());
-        return fetchRow();
-    }
-    return fetchRow();
+    return detail::boundCall(
+        callBound_.get(),
+        [this] {
+            return detail::CallPlace{dbHandle, statusWords()};
+        },
+        [this] { return fetchRow(); });
 }
 
 bool Query::fetchRow()
 {
-    if (rowSource == RowSource::Cursor) {
-        clientCallStarts();
-        return isc_dsql_fetch(statusWords(), &stmtHandle, descriptorVersion, sqlda) == 0;
+    if (rowSource_ == RowSource::Cursor) {
+        return calls().fetch(statusWords(), &stmtHandle, sqlda) == 0;
     }
     return fetchDeliveredRow();
 }
@@ -375,16 +321,16 @@ bool Query::fetchDeliveredRow()
     // The client refuses a fetch on these statements; report as its fetch
     // does a row and then the end: status word 1 is 0.
     detail::reportCode(statusWords(), 0);
-    const bool delivered = rowSource == RowSource::Delivered;
-    rowSource = RowSource::Fetched;
+    const bool delivered = rowSource_ == RowSource::Delivered;
+    rowSource_ = RowSource::Fetched;
     return delivered;
 }
 
 bool Query::close()
 {
-    lastStep = LastStep::Close;
+    lastStep_ = LastStep::Close;
     releaseDescriptor();
-    cursorOpen = false;
+    cursorOpen_ = false;
     return isc_dsql_free_statement(statusWords(), &stmtHandle, DSQL_close) != 0;
 }
 

@@ -1,6 +1,8 @@
 // Helpers shared by the Query sources; not installed.
 #pragma once
 
+#include "calls/client_calls.h"
+
 #include <fbquery/query.h>
 
 #include <cstdint>
@@ -137,9 +139,11 @@ inline char* terminateVarying(const XSQLVAR& column)
 
 }  // namespace detail
 
+inline detail::ClientCalls Query::calls() const { return detail::ClientCalls(callBound_.get()); }
+
 inline XSQLVAR* Query::columnAt(int index)
 {
-    if (index < 0 || index >= laidOutColumns) {
+    if (index < 0 || index >= laidOutColumns_) {
         // Out of line, so that the check stays small enough to inline.
         rejectIndex(index);
     }

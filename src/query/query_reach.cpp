@@ -6,14 +6,14 @@ namespace fbquery {
 
 bool Query::attachedLocally()
 {
-    if (reach == Reach::Unknown) {
+    if (reach_ == Reach::Unknown) {
         // Its own vector: a caller's report stays as it was.
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
         bool remote = true;
         const bool failed = detail::askRemote(scratch, &dbHandle, remote);
-        reach = !failed && !remote ? Reach::Local : Reach::Remote;
+        reach_ = !failed && !remote ? Reach::Local : Reach::Remote;
     }
-    return reach == Reach::Local;
+    return reach_ == Reach::Local;
 }
 
 }  // namespace fbquery

@@ -5,7 +5,7 @@ namespace fbquery {
 
 StatusView Query::status() const
 {
-    return StatusView(statusVector != nullptr ? statusVector : unboundStatus);
+    return StatusView(statusVector != nullptr ? statusVector : unboundStatus_);
 }
 
 }  // namespace fbquery

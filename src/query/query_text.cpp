@@ -2,7 +2,7 @@
 #include "coding/lossless_text.h"
 #include "query/query_internal.h"
 
-#include "platform/platform.h"
+#include "coding/number_text.h"
 
 #include <stdexcept>
 

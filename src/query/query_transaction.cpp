@@ -3,34 +3,31 @@
 #include "coding/statement_kind.h"
 #include "query/query_internal.h"
 #include "status/status_words.h"
-#include "transactions/transaction_block.h"
+
+#include <fbquery/transaction.h>
 
 namespace fbquery {
 
-bool Query::startTransaction()
+bool Query::init(ISC_STATUS* vector, Database& database, Transaction& transaction)
 {
-    char block[detail::longestTransactionBlock];
-    short length = 0;
-    if (!detail::transactionBlock(transactionOptions, block, length)) {
-        reportFailure(isc_bad_tpb_content);
+    if (init(vector, database)) {
         return true;
     }
-    return isc_start_transaction(statusWords(), &trHandle, 1, &dbHandle, length,
-                                 length > 0 ? block : nullptr)
-           != 0;
+    link_.bind(transaction.share_);
+    return false;
 }
 
 bool Query::begin()
 {
-    if (refuseOwnTransactionCall()) {
+    if (link_.refuseOwnCall(statusWords())) {
         return true;
     }
     // An open transaction, such as the one a select left, becomes the explicit
     // one as it is, so that the work before and after begin ends together.
-    if (trHandle == 0 && startTransaction()) {
+    if (trHandle == 0 && link_.startOwn(statusWords(), dbHandle, transactionOptions_)) {
         return true;
     }
-    explicitTransaction = true;
+    link_.setExplicit(true);
     return false;
 }
 
@@ -40,11 +37,11 @@ bool Query::rollback() { return endTransaction(false); }
 
 bool Query::endTransaction(bool commitIt)
 {
-    if (refuseOwnTransactionCall()) {
+    if (link_.refuseOwnCall(statusWords())) {
         return true;
     }
     if (trHandle == 0) {
-        explicitTransaction = false;
+        link_.setExplicit(false);
         return false;
     }
     ISC_STATUS* const vector = statusWords();
@@ -54,14 +51,14 @@ bool Query::endTransaction(bool commitIt)
         return true;
     }
     // The transaction's end closed its cursors.
-    explicitTransaction = false;
-    cursorOpen = false;
+    link_.setExplicit(false);
+    cursorOpen_ = false;
     return false;
 }
 
 void Query::setTransactionOptions(const TransactionOptions& options)
 {
-    transactionOptions = options;
+    transactionOptions_ = options;
 }
 
 bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
@@ -76,15 +73,15 @@ bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
     // the options the Query starts every other with; on a bound Query it
     // would replace the shared transaction.
     ISC_STATUS* const vector = statusWords();
-    detail::reportText(vector, bound ? detail::refusedOnBoundQuery
-                                     : "SET TRANSACTION is not run by execute(): use "
-                                       "setTransactionOptions() and begin()");
+    detail::reportText(vector, link_.bound() ? detail::refusedOnBoundQuery
+                                             : "SET TRANSACTION is not run by execute(): use "
+                                               "setTransactionOptions() and begin()");
     return true;
 }
 
 bool Query::typeTransactionStatement(bool candidate)
 {
-    preparedEndsTransaction = false;
+    preparedEndsTransaction_ = false;
     if (!candidate) {
         return false;
     }
@@ -95,7 +92,7 @@ bool Query::typeTransactionStatement(bool candidate)
         return true;
     }
     const std::uint32_t type = detail::statementType(answer, sizeof answer);
-    preparedEndsTransaction
+    preparedEndsTransaction_
         = type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback;
     return false;
 }
@@ -105,10 +102,10 @@ bool Query::finishTransactionStatement()
     // The client sets the handle to 0 when the statement ended the transaction;
     // a retaining one keeps it open, and the Query's mode with it.
     if (trHandle == 0) {
-        explicitTransaction = false;
-        cursorOpen = false;
+        link_.setExplicit(false);
+        cursorOpen_ = false;
     }
-    countsReadable = true;
+    countsReadable_ = true;
     return false;
 }
 

@@ -43,7 +43,7 @@ int Query::columnIndex(std::string_view name)
     // The label itself first, then the upper-case label Firebird folds a
     // plain name to, then (for a plain name) one in any other case.
     const auto first = [&](auto matches) {
-        for (int i = 0; i < laidOutColumns; ++i) {
+        for (int i = 0; i < laidOutColumns_; ++i) {
             if (matches(labelOf(sqlda->sqlvar[i]))) {
                 return i;
             }

@@ -1,6 +1,6 @@
 // The refusal of text that no marker but a BLOB can take: the server's own
 // report for a value too long for its column, with the lengths it would give.
-#include "query/oversized_text.h"
+#include "statement/oversized_text.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Transaction options as the parameter block Firebird reads.
-#include "transactions/transaction_block.h"
+#include "transaction/transaction_block.h"
 
 #include "parameter_block/block_builder.h"
 

@@ -2,7 +2,7 @@
 // not installed.
 #pragma once
 
-#include "query/parameter_binding.h"
+#include "statement/parameter_binding.h"
 
 #include <ibase.h>
 

@@ -1,5 +1,5 @@
 /**
- * @file platform.h
+ * @file number_text.h
  * @brief Portable stand-ins for the runtime's number-to-text pieces:
  *        locale-free integer and floating text.
  */
