@@ -9,15 +9,14 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$fbquery_root/src"
 
-# Bottom to top. connection/ and services/ are the Database's and the
-# Service's folders until they take their target names.
+# Bottom to top.
 declare -A layer=(
     [platform]=0
     [coding]=1
     [status]=2 [parameter_block]=2 [calls]=2
     [statement]=3 [transaction]=3
-    [query]=4 [batch]=4 [blob]=4 [database]=4 [connection]=4 [event]=4 [events]=4
-    [service]=4 [services]=4 [typed]=4 [error]=4 [errors]=4 [pool]=4
+    [query]=4 [batch]=4 [blob]=4 [database]=4 [event]=4 [events]=4
+    [service]=4 [typed]=4 [error]=4 [pool]=4
 )
 
 failed=0

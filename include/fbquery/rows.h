@@ -59,7 +59,8 @@ public:
         {
             return a.query_ == b.query_;
         }
-        /// Not ==.
+        /// True while the loop goes on: one of them is not the end, or they step
+        /// through different Queries.
         friend bool operator!=(const Iterator& a, const Iterator& b)
         {
             return a.query_ != b.query_;

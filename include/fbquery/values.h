@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace fbquery {
 
@@ -108,38 +109,39 @@ inline bool operator==(const Decimal& a, const Decimal& b) { return compare(a, b
 /// Smaller value.
 inline bool operator<(const Decimal& a, const Decimal& b) { return compare(a, b) < 0; }
 
-/// Not ==.
-inline bool operator!=(const Date& a, const Date& b) { return !(a == b); }
-/// b < a.
-inline bool operator>(const Date& a, const Date& b) { return b < a; }
-/// Not b < a.
-inline bool operator<=(const Date& a, const Date& b) { return !(b < a); }
-/// Not a < b.
-inline bool operator>=(const Date& a, const Date& b) { return !(a < b); }
-/// Not ==.
-inline bool operator!=(const Time& a, const Time& b) { return !(a == b); }
-/// b < a.
-inline bool operator>(const Time& a, const Time& b) { return b < a; }
-/// Not b < a.
-inline bool operator<=(const Time& a, const Time& b) { return !(b < a); }
-/// Not a < b.
-inline bool operator>=(const Time& a, const Time& b) { return !(a < b); }
-/// Not ==.
-inline bool operator!=(const Timestamp& a, const Timestamp& b) { return !(a == b); }
-/// b < a.
-inline bool operator>(const Timestamp& a, const Timestamp& b) { return b < a; }
-/// Not b < a.
-inline bool operator<=(const Timestamp& a, const Timestamp& b) { return !(b < a); }
-/// Not a < b.
-inline bool operator>=(const Timestamp& a, const Timestamp& b) { return !(a < b); }
-/// Not ==.
-inline bool operator!=(const Decimal& a, const Decimal& b) { return !(a == b); }
-/// b < a.
-inline bool operator>(const Decimal& a, const Decimal& b) { return b < a; }
-/// Not b < a.
-inline bool operator<=(const Decimal& a, const Decimal& b) { return !(b < a); }
-/// Not a < b.
-inline bool operator>=(const Decimal& a, const Decimal& b) { return !(a < b); }
+namespace detail {
+/// The value types that the comparisons below are written for.
+template <class T>
+inline constexpr bool isValueType
+    = std::is_same_v<
+          T,
+          Date> || std::is_same_v<T, Time> || std::is_same_v<T, Timestamp> || std::is_same_v<T, Decimal>;
+}  // namespace detail
+
+/// True when `a` and `b` are not equal, for Date, Time, Timestamp and Decimal.
+template <class T, class = std::enable_if_t<detail::isValueType<T>>>
+inline bool operator!=(const T& a, const T& b)
+{
+    return !(a == b);
+}
+/// True when `a` comes after `b`, for Date, Time, Timestamp and Decimal.
+template <class T, class = std::enable_if_t<detail::isValueType<T>>>
+inline bool operator>(const T& a, const T& b)
+{
+    return b < a;
+}
+/// True when `a` does not come after `b`, for Date, Time, Timestamp and Decimal.
+template <class T, class = std::enable_if_t<detail::isValueType<T>>>
+inline bool operator<=(const T& a, const T& b)
+{
+    return !(b < a);
+}
+/// True when `a` does not come before `b`, for Date, Time, Timestamp and Decimal.
+template <class T, class = std::enable_if_t<detail::isValueType<T>>>
+inline bool operator>=(const T& a, const T& b)
+{
+    return !(a < b);
+}
 
 /// @}
 /// @name ISO text
