@@ -10,7 +10,7 @@
 #include "row_names.h"
 
 #include <fbquery/database.h>
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 #include <fbquery/query.h>
 
 #include <gtest/gtest.h>

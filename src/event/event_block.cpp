@@ -1,6 +1,6 @@
 // The layout of an event parameter block: a version byte, then per name its
 // length byte, its bytes and a four-byte count (little-endian).
-#include "events/event_block.h"
+#include "event/event_block.h"
 
 #include <algorithm>
 #include <cstring>

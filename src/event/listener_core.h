@@ -2,9 +2,9 @@
 // its own callback thread; not installed.
 #pragma once
 
-#include "events/event_block.h"
+#include "event/event_block.h"
 
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 
 #include <ibase.h>
 

@@ -6,7 +6,7 @@
 // queued requests  | arm(), requeue()            | a delivery; stop() cancels the rest
 // callback thread  | startCallbacks()            | stop(): joined, or detached when the
 //                  |                             | callback itself stops the listener
-#include "events/listener_core.h"
+#include "event/listener_core.h"
 
 #include "status/status_text.h"
 

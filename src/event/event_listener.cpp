@@ -1,9 +1,9 @@
 // EventListener: the public face of ListenerCore.
-#include "events/event_block.h"
-#include "events/listener_core.h"
+#include "event/event_block.h"
+#include "event/listener_core.h"
 
 #include <fbquery/database.h>
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 
 #include <utility>
 
