@@ -1,5 +1,6 @@
 // Attaching and detaching: the database parameter block, with or without the
 // connection character set, and its release.
+#include "calls/attachment_gate.h"
 #include "status/status_words.h"
 #include <fbquery/database.h>
 
@@ -112,6 +113,7 @@ bool Database::connect(const char* user, const char* password, const char* path,
 Database::~Database()
 {
     endTransactions();
+    detail::closeGates(dbHandle);
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     // Firebird 3 refuses a detach while transactions are open, yet shuts the
     // attachment down and keeps the handle: the second detach releases it.
@@ -123,6 +125,7 @@ Database::~Database()
 void Database::disconnect()
 {
     endTransactions();
+    detail::closeGates(dbHandle);
     isc_detach_database(statusVector, &dbHandle);
 }
 

@@ -2,6 +2,7 @@
 // dropping the attached one.
 #include <fbquery/database.h>
 
+#include "calls/attachment_gate.h"
 #include "status/status_words.h"
 
 #include <cstring>
@@ -111,6 +112,7 @@ bool Database::drop()
 {
     // A drop leaves the handle of a transaction still open on it invalid.
     endTransactions();
+    detail::closeGates(dbHandle);
     return isc_drop_database(statusVector, &dbHandle) != 0;
 }
 

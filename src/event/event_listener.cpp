@@ -67,7 +67,9 @@ bool EventListener::wait(std::chrono::milliseconds timeout, EventCounts& counts)
         return true;
     }
     while (core_->awaitDelivery(deadline)) {
-        core_->take(counts);
+        if (core_->collect(counts)) {
+            return true;
+        }
         if (!counts.empty()) {
             return false;
         }
