@@ -6,6 +6,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "event_support.h"
+#include "row_names.h"
 
 #include <fbquery/database.h>
 #include <fbquery/event_listener.h>
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,8 +38,7 @@ public:
         : thread_([this, path, user, password, name = std::move(name)] {
               run(path, user, password, name);
           })
-    {
-    }
+    {}
     ~Poster()
     {
         done_ = true;
@@ -91,6 +94,75 @@ TEST_F(EventFaults, DisconnectingWhileDeliveriesArriveThenStoppingIsSafe)
         EXPECT_LE(seen.calls(), calls + 1);
     }
 }
+
+/// What a callback does after recording its delivery.
+enum class Exit { Stop, ThrowStdException, ThrowOther };
+
+struct ExitRow {
+    const char* name;
+    Exit exit;
+    ISC_STATUS code;   ///< errorCode() afterwards
+    const char* says;  ///< part of errorText() afterwards
+};
+
+void PrintTo(const ExitRow& row, std::ostream* out) { *out << row.name; }
+
+class CallbackExits : public EventFaults, public ::testing::WithParamInterface<ExitRow> {};
+
+// Two blocks: the delivering one is not queued again, the other is cancelled,
+// and no callback runs afterwards.
+TEST_P(CallbackExits, EndTheListeningWithNothingLeftQueued)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 15; ++i) {
+        names.push_back("FILLER_" + std::to_string(i));
+    }
+    names.push_back("A");  // the second block's
+    const ExitRow row = GetParam();
+    Deliveries seen;
+    EventListener listener;
+    std::atomic<int> queuedBefore{-1};
+    std::atomic<int> cancelledBefore{-1};
+    EventListener::Callback callback = [&, record = seen.callback()](const EventCounts& counts) {
+        queuedBefore = faults::calls(ClientCall::QueEvents);
+        cancelledBefore = faults::calls(ClientCall::CancelEvents);
+        record(counts);
+        switch (row.exit) {
+        case Exit::Stop: listener.stop(); break;
+        case Exit::ThrowStdException: throw std::runtime_error("no room for the order");
+        case Exit::ThrowOther: throw 42;
+        }
+    };
+    ASSERT_FALSE(listener.listen(session.database(), names, callback)) << listener.errorText();
+    ASSERT_TRUE(exec(postBlock({{"A", 1}})));
+    ASSERT_TRUE(seen.awaitCount("A", 1));
+    // It stops itself; a stop() here only waits for the callback thread to finish.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (listener.listening() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(listener.listening());
+    listener.stop();
+    EXPECT_EQ(faults::calls(ClientCall::QueEvents), queuedBefore.load());
+    EXPECT_EQ(faults::calls(ClientCall::CancelEvents), cancelledBefore.load() + 1);
+    EXPECT_EQ(listener.errorCode(), row.code);
+    EXPECT_NE(listener.errorText().find(row.says), std::string::npos) << listener.errorText();
+
+    EventListener witness;
+    ASSERT_FALSE(witness.listen(session.database(), {"A"})) << witness.errorText();
+    ASSERT_TRUE(exec(postBlock({{"A", 1}})));
+    EXPECT_EQ(countsUntil(witness, "A"), EventCounts{});
+    EXPECT_EQ(seen.calls(), 1);
+}
+
+const ExitRow exits[] = {
+    {"Stop", Exit::Stop, 0, ""},
+    {"ThrowStdException", Exit::ThrowStdException, isc_random,
+     "the event callback threw: no room for the order"},
+    {"ThrowOther", Exit::ThrowOther, isc_random, "no std::exception"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Exits, CallbackExits, ::testing::ValuesIn(exits), RowName{});
 
 }  // namespace
 }  // namespace fbtest
