@@ -95,6 +95,28 @@ TEST_F(EventFaults, DisconnectingWhileDeliveriesArriveThenStoppingIsSafe)
     }
 }
 
+// The session's attachment keeps the file in use, so the drop is refused and
+// leaves the attachment, and its listener, as they were.
+TEST_F(EventFaults, AListenerGoesOnWhenItsDatabaseCannotDrop)
+{
+    Database listened{};
+    ASSERT_FALSE(listened.connect(user().c_str(), password().c_str(), path().c_str()))
+        << listened.errorText();
+    EventListener listener;
+    ASSERT_FALSE(listener.listen(listened, {"A"})) << listener.errorText();
+    ASSERT_TRUE(listened.drop());
+    EXPECT_TRUE(listener.listening());
+    // The second round needs the delivery queued again after the drop.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(exec(postBlock({{"A", 1}})));
+        EventCounts counts;
+        ASSERT_FALSE(listener.wait(patience, counts)) << listener.errorText();
+        EXPECT_EQ(counts, (EventCounts{{"A", 1}}));
+    }
+    listener.stop();
+    listened.disconnect();
+}
+
 /// What a callback does after recording its delivery.
 enum class Exit { Stop, ThrowStdException, ThrowOther };
 

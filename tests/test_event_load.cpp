@@ -47,7 +47,8 @@ protected:
         Deliveries seen;
         EventListener waiting;
         EventListener calling;
-        if (waiting.listen(listened, {"SHARED"}) || calling.listen(listened, {"SHARED"}, seen.callback())) {
+        if (waiting.listen(listened, {"SHARED"})
+            || calling.listen(listened, {"SHARED"}, seen.callback())) {
             counted.failure = "cannot listen: " + waiting.errorText() + calling.errorText();
             return;
         }

@@ -42,11 +42,15 @@ using EventCounts = std::map<std::string, unsigned long>;
  * add up in the next report.
  *
  * The listener keeps a copy of the attachment handle, not the Database: it may
- * be stopped or destroyed before or after its Database disconnects or is
- * destroyed. Once the attachment is gone nothing more is delivered and wait()
- * only times out. It uses no status vector of the Database. Over TCP the
- * client opens a second connection to the server for the deliveries (to the
- * port of the server's RemoteAuxPort setting, any port when 0).
+ * be stopped or destroyed before or after its Database disconnects, drops or is
+ * destroyed, on any thread. The Database's detach waits for a client call the
+ * listener is making, and the listener makes none after it: nothing more is
+ * delivered and wait() only times out. (Detach through the Database, not with
+ * isc_detach_database on its handle.) It uses no status vector of the
+ * Database. Over TCP the client opens a second connection to the server for
+ * the deliveries (to the port of the server's RemoteAuxPort setting, any port
+ * when 0); when that connection breaks while the Database is still attached,
+ * the listener stops with isc_lost_db_connection.
  */
 class EventListener {
 public:
@@ -56,7 +60,9 @@ public:
      * It runs on a thread the listener owns, not on the thread that called
      * listen() and not inside the client library: guard whatever it shares.
      * One call at a time; it may call stop() (or destroy the listener) and use
-     * the library. It must not throw.
+     * the library. When it throws, the listener catches it and stops:
+     * listening() turns false, errorCode() is isc_random and errorText() says
+     * "the event callback threw: " and the exception's what().
      */
     using Callback = std::function<void(const EventCounts&)>;
 
@@ -71,8 +77,10 @@ public:
      *
      * Queues every event block and returns once the server has answered each
      * (a fraction of a millisecond; at most 10 seconds, then it fails with
-     * isc_net_event_connect_timeout). Names are case-sensitive; a name given
-     * twice counts once.
+     * isc_net_event_connect_timeout, also when the server went silent and the
+     * client's call waits on: that call then cancels what it queued once the
+     * client lets it go). Names are case-sensitive; a name given twice counts
+     * once.
      * @return true when it failed: a client call failed, a name is empty or
      *         longer than maxEventNameLength, no name is given (each reports
      *         isc_bad_epb_form), or the listener is already listening
@@ -85,8 +93,9 @@ public:
      * @brief As listen(database, names), and calls `onPosts` with the counts of
      *        each delivery that holds posts, on the listener's own thread.
      *
-     * When queueing a delivery again fails, the listener stops itself:
-     * listening() turns false and errorText() says why.
+     * When queueing a delivery again fails, the connection is lost or the
+     * callback throws, the listener stops itself: listening() turns false and
+     * errorText() says why.
      */
     [[nodiscard]] bool listen(Database& database, const std::vector<std::string>& names,
                               Callback onPosts);
@@ -96,16 +105,18 @@ public:
      *        since the last wait (empty when the time ran out first).
      *
      * Returns as soon as one delivery with posts arrived. One thread at a time.
-     * @return true when it failed: queueing a delivery again failed (the
-     *         listener then stops), it is not listening, or it listens with a
-     *         callback (isc_bad_events_handle). errorText() says why.
+     * @return true when it failed: queueing a delivery again failed or the
+     *         connection was lost (isc_lost_db_connection; the listener then
+     *         stops), it is not listening, or it listens with a callback
+     *         (isc_bad_events_handle). errorText() says why.
      */
     [[nodiscard]] bool wait(std::chrono::milliseconds timeout, EventCounts& counts);
 
     /// Cancels what is queued and ends the callback thread. When it returns
-    /// no callback runs, nor will any, and late deliveries are dropped
-    /// (including the empty one that cancelling sends over TCP). Harmless
-    /// when not listening, and after the Database has gone.
+    /// no callback runs, nor will any, nothing stays queued (a stop() inside
+    /// the callback included), and late deliveries are dropped (including the
+    /// empty one that cancelling sends over TCP). Harmless when not listening,
+    /// and after the Database has gone.
     void stop();
 
     /// True between a successful listen() and stop() or a failure that stopped it.

@@ -1,5 +1,6 @@
 #include "calls/attachment_gate.h"
 
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -44,16 +45,41 @@ AttachmentGate::~AttachmentGate()
     }
 }
 
-void closeGates(isc_db_handle attachment)
+GateHold::GateHold(isc_db_handle attachment) : attachment_(attachment)
 {
+    {
+        Gates& known = gates();
+        const std::lock_guard<std::mutex> guard(known.mutex);
+        auto [first, last] = known.open.equal_range(attachment_);
+        for (auto it = first; it != last; ++it) {
+            held_.push_back(it->second);
+        }
+    }
+    // Outside the registry's lock: other attachments' gates come and go meanwhile.
+    for (const std::shared_ptr<GateState>& state : held_) {
+        locks_.emplace_back(state->calling);
+        state->ending = true;
+    }
+}
+
+GateHold::~GateHold()
+{
+    for (const std::shared_ptr<GateState>& state : held_) {
+        state->ending = false;
+    }
+}
+
+void GateHold::close()
+{
+    for (const std::shared_ptr<GateState>& state : held_) {
+        state->closed = true;
+    }
     Gates& known = gates();
     const std::lock_guard<std::mutex> guard(known.mutex);
-    auto [first, last] = known.open.equal_range(attachment);
-    for (auto it = first; it != last; ++it) {
-        const std::lock_guard<std::mutex> waiting(it->second->calling);
-        it->second->closed = true;
+    auto [first, last] = known.open.equal_range(attachment_);
+    for (auto it = first; it != last;) {
+        it = it->second->closed ? known.open.erase(it) : std::next(it);
     }
-    known.open.erase(first, last);
 }
 
 }  // namespace fbquery::detail

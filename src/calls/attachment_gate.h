@@ -9,20 +9,23 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace fbquery::detail {
 
 /// What a gate and the registry of its attachment share.
 struct GateState {
     std::mutex calling;
+    /// Held by a GateHold: the Database is ending the attachment.
+    std::atomic<bool> ending{false};
     std::atomic<bool> closed{false};
 };
 
 /**
  * @brief Lets calls through on one attachment until its Database ends it.
  *
- * One call at a time passes; closeGates() waits for the one in flight and lets
- * none pass after it.
+ * One call at a time passes; a GateHold waits for the one in flight and,
+ * once closed, lets none pass after it.
  */
 class AttachmentGate {
 public:
@@ -45,17 +48,34 @@ public:
         return true;
     }
 
-    /// True once the Database has begun to end the attachment; any thread,
-    /// without waiting for a call in flight.
-    [[nodiscard]] bool closed() const { return state_->closed; }
+    /// True while the Database is ending the attachment and once it has; any
+    /// thread, without waiting for a call in flight.
+    [[nodiscard]] bool ending() const { return state_->ending || state_->closed; }
 
 private:
     const isc_db_handle attachment_;
     const std::shared_ptr<GateState> state_;
 };
 
-/// Closes every gate of `attachment`, waiting for calls in flight through them.
-/// A Database calls it before it detaches or drops the attachment.
-void closeGates(isc_db_handle attachment);
+/**
+ * @brief Holds every gate of one attachment shut while its Database ends it:
+ *        first waits for the calls in flight, then makes later ones wait.
+ */
+class GateHold {
+public:
+    explicit GateHold(isc_db_handle attachment);
+    /// Opens the gates again, unless close() was called.
+    ~GateHold();
+    GateHold(const GateHold&) = delete;
+    GateHold& operator=(const GateHold&) = delete;
+
+    /// The attachment has ended: no call passes these gates any more.
+    void close();
+
+private:
+    const isc_db_handle attachment_;
+    std::vector<std::shared_ptr<GateState>> held_;
+    std::vector<std::unique_lock<std::mutex>> locks_;
+};
 
 }  // namespace fbquery::detail

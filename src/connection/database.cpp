@@ -113,7 +113,8 @@ bool Database::connect(const char* user, const char* password, const char* path,
 Database::~Database()
 {
     endTransactions();
-    detail::closeGates(dbHandle);
+    detail::GateHold listeners(dbHandle);
+    listeners.close();
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     // Firebird 3 refuses a detach while transactions are open, yet shuts the
     // attachment down and keeps the handle: the second detach releases it.
@@ -125,7 +126,9 @@ Database::~Database()
 void Database::disconnect()
 {
     endTransactions();
-    detail::closeGates(dbHandle);
+    // Even a refused detach shuts the attachment down (see the destructor).
+    detail::GateHold listeners(dbHandle);
+    listeners.close();
     isc_detach_database(statusVector, &dbHandle);
 }
 

@@ -112,8 +112,13 @@ bool Database::drop()
 {
     // A drop leaves the handle of a transaction still open on it invalid.
     endTransactions();
-    detail::closeGates(dbHandle);
-    return isc_drop_database(statusVector, &dbHandle) != 0;
+    // A refused drop leaves the attachment as it was: its listeners go on.
+    detail::GateHold listeners(dbHandle);
+    const bool failed = isc_drop_database(statusVector, &dbHandle) != 0;
+    if (!failed) {
+        listeners.close();
+    }
+    return failed;
 }
 
 }  // namespace fbquery

@@ -378,7 +378,7 @@ void ListenerCore::deliver(std::size_t block, ISC_USHORT length, const ISC_UCHAR
             // Over TCP the client delivers nothing to every request when its
             // event connection breaks; after the Database's own detach that is
             // no loss (cancelling unregisters first, so it never gets here).
-            if (gate_.closed()) {
+            if (gate_.ending()) {
                 return;
             }
             lost_ = true;
