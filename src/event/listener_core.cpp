@@ -1,4 +1,5 @@
-// Queueing, delivery and cancelling of the event blocks of one listen().
+// Arming, queueing, delivery and cancelling of the event blocks of one listen();
+// the callback thread is in listener_callbacks.cpp.
 //
 // Resource         | acquired by                 | released by
 // -----------------+-----------------------------+----------------------------------------
@@ -11,56 +12,14 @@
 //                  |                             | client holds it past the limit
 #include "event/listener_core.h"
 
+#include "event/delivery_registry.h"
 #include "status/status_text.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 namespace fbquery::detail {
-namespace {
-
-struct Registration {
-    std::weak_ptr<ListenerCore> core;
-    std::size_t block{};
-};
-
-/// Where a delivery finds its block.
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<std::uintptr_t, Registration> entries;
-    std::uintptr_t nextToken = 1;
-};
-
-Registry& registry()
-{
-    // Never destroyed: the client's thread may still deliver while the process exits.
-    static Registry* const instance = new Registry();
-    return *instance;
-}
-
-/// The client calls it on its own thread, once per delivery.
-void onDelivery(void* token, ISC_USHORT length, const ISC_UCHAR* bytes)
-{
-    std::shared_ptr<ListenerCore> core;
-    std::size_t block = 0;
-    {
-        Registry& known = registry();
-        const std::lock_guard<std::mutex> guard(known.mutex);
-        const auto found = known.entries.find(reinterpret_cast<std::uintptr_t>(token));
-        if (found == known.entries.end()) {
-            return;
-        }
-        core = found->second.core.lock();
-        block = found->second.block;
-    }
-    if (core != nullptr) {
-        core->deliver(block, length, bytes);
-    }
-}
-
-}  // namespace
 
 ListenerCore::ListenerCore(isc_db_handle attachment) : gate_(attachment) {}
 
@@ -73,13 +32,8 @@ bool ListenerCore::arm(std::vector<EventBlock> blocks, std::chrono::milliseconds
         blocks_ = std::move(blocks);
         arming_ = true;
     }
-    {
-        Registry& known = registry();
-        const std::lock_guard<std::mutex> guard(known.mutex);
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
-            blocks_[i].token = known.nextToken++;
-            known.entries[blocks_[i].token] = Registration{weak_from_this(), i};
-        }
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        blocks_[i].token = registerBlock(weak_from_this(), i);
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // On a thread of its own: a server that went silent holds the client's
@@ -150,85 +104,6 @@ void ListenerCore::queueFirst()
     if (abandoned) {
         cancelQueued();
     }
-}
-
-void ListenerCore::startCallbacks(EventListener::Callback onPosts)
-{
-    const std::lock_guard<std::mutex> guard(mutex_);
-    onPosts_ = std::move(onPosts);
-    callbacks_ = true;
-    // The thread starts by taking mutex_, so it sees both fields set.
-    callbackThread_ = std::thread([self = shared_from_this()] { self->callbackLoop(); });
-    callbackThreadId_ = callbackThread_.get_id();
-}
-
-void ListenerCore::callbackLoop()
-{
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            arrived_.wait(lock, [this] { return stopping_ || lost_ || anyArrived(); });
-            if (stopping_) {
-                break;
-            }
-            busy_ = true;
-        }
-        const bool ends = callBack();
-        bool leave = ends;
-        if (ends) {
-            // While busy_: a stop() on another thread waits for this one.
-            stop();
-        } else {
-            const std::lock_guard<std::mutex> guard(mutex_);
-            leave = stopping_;
-        }
-        if (leave) {
-            // Before stop() returns: what the callback holds goes with the listener.
-            onPosts_ = nullptr;
-        }
-        {
-            const std::lock_guard<std::mutex> guard(mutex_);
-            busy_ = false;
-        }
-        idle_.notify_all();
-        if (leave) {
-            return;
-        }
-    }
-    onPosts_ = nullptr;
-}
-
-bool ListenerCore::callBack()
-{
-    std::string thrown;
-    try {
-        EventCounts counts;
-        if (collect(counts)) {
-            return true;
-        }
-        if (!counts.empty()) {
-            onPosts_(counts);
-        }
-    } catch (const std::exception& error) {
-        thrown = std::string("the event callback threw: ") + error.what();
-    } catch (...) {
-        thrown = "the event callback threw an exception that is no std::exception";
-    }
-    if (!thrown.empty()) {
-        const ISC_STATUS status[] = {isc_arg_gds, isc_random, isc_arg_string,
-                                     reinterpret_cast<ISC_STATUS>(thrown.c_str()), isc_arg_end};
-        fail(status);
-        return true;
-    }
-    {
-        // A callback that stopped the listener leaves nothing queued.
-        const std::lock_guard<std::mutex> guard(mutex_);
-        if (stopping_) {
-            return false;
-        }
-    }
-    // After the callback, so that the queueing's round trip does not delay it.
-    return requeue();
 }
 
 bool ListenerCore::awaitDelivery(std::chrono::steady_clock::time_point deadline)
@@ -360,10 +235,8 @@ void ListenerCore::cancelQueued()
 
 void ListenerCore::unregister()
 {
-    Registry& known = registry();
-    const std::lock_guard<std::mutex> guard(known.mutex);
     for (const EventBlock& block : blocks_) {
-        known.entries.erase(block.token);
+        unregisterBlock(block.token);
     }
 }
 
