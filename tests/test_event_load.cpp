@@ -64,8 +64,9 @@ protected:
         const std::string sql = postBlock({{"SHARED", 1}});
         EventCounts counts;
         for (int i = 0; i < postsPerThread; ++i) {
-            if (post.execute(sql)) {
-                counted.failure = "cannot post";
+            // A transaction of its own, ended by a full commit.
+            if (post.begin() || post.execute(sql) || post.commit()) {
+                counted.failure = "cannot post: " + poster.errorText();
                 return;
             }
             // Takes what has come so far without waiting for more.
