@@ -53,6 +53,9 @@ namespace fuzz {
 inline constexpr unsigned short blobSegmentSize = 80;
 /// The reads of text(): the most one segment holds.
 inline constexpr unsigned short largestBlobRead = 65535;
+/// text()'s first read of a blob of unknown length: what the remote client
+/// serves from the buffer a blob handle starts with.
+inline constexpr unsigned short firstUnknownBlobRead = 16382;
 
 /// How the statement calls answer.
 enum class StatementPath { Normal, StartFails, PrepareFails, ExecuteFails, NoColumns };

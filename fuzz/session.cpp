@@ -262,7 +262,8 @@ ISC_STATUS Session::getSegment(ISC_STATUS* vector, const isc_blob_handle* blob,
                                unsigned short* length, unsigned short bufferLength, char* buffer)
 {
     check(isOpenBlob(*blob), "segment read on a blob that is not open");
-    check(bufferLength == blobSegmentSize || bufferLength == largestBlobRead,
+    check(bufferLength == blobSegmentSize || bufferLength == largestBlobRead
+              || (bufferLength == firstUnknownBlobRead && nextSegment_ == 0),
           "segment read with another buffer size");
     if (nextSegment_ >= input_.segments.size()) {
         *length = 0;

@@ -2,7 +2,8 @@
 # Builds the benchmarks (Release, build-bench/) and runs them: rows/s of the raw
 # ISC loop, of the library and of SOCI reading and inserting, on the embedded
 # engine and over TCP, the library-to-peer ratios, then the demo's peak RSS
-# against two baselines.
+# against two baselines, then requests through the pool against attaching and
+# preparing per request.
 #
 # Usage: scripts/bench.sh [--smoke] [extra fbquery-bench arguments...]
 #   --smoke  2000 rows (read and inserted) and a minimal run time, so that CI
@@ -124,3 +125,8 @@ if ((smoke)); then
 else
     "$build/bench/fbquery-operations-bench" 7
 fi
+
+# Requests through the pool against attaching and preparing per request, 16
+# threads over TCP, and one acquire and release (bench/pool_bench.cpp).
+echo
+"$build/bench/fbquery-pool-bench" "${bench_args[@]}"

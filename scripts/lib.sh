@@ -35,3 +35,15 @@ fbquery_trimmed() {
     text=${text#"${text%%[![:space:]]*}"}
     printf '%s' "${text%"${text##*[![:space:]]}"}"
 }
+
+# Attaches to the service manager of the server at HOST (default 127.0.0.1) on
+# PORT (default 3050) as SYSDBA and asks its version, within SECONDS (default
+# 20): a real attach and round trip, not only an accepted socket. Prints the
+# version; returns non-zero when the server did not answer in time or refused.
+# The password goes through the environment, never the command line.
+fbquery_server_answers() {
+    local host=${1:-127.0.0.1} port=${2:-3050} seconds=${3:-20}
+    ISC_USER=sysdba ISC_PASSWORD=$(fbquery_sysdba_password) \
+        timeout --kill-after=2 "$seconds" fbsvcmgr "$host/$port:service_mgr" info_server_version \
+        </dev/null 2>&1
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the Firebird server for the .server tests unless 127.0.0.1:3050 already
-# accepts connections, then waits until it does. Exits non-zero with the reason
-# when it cannot.
+# accepts connections, waits until it does, then checks that it answers a real
+# attach (scripts/check-server.sh). Exits non-zero with the reason when it cannot.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -44,7 +44,7 @@ fi
 
 if accepting; then
     echo "start-server: Firebird already accepts connections on 127.0.0.1:3050"
-    exit 0
+    exec bash "$fbquery_root/scripts/check-server.sh"
 fi
 
 [[ -x $init_script ]] || fail "$init_script is missing: is firebird3.0-server installed?"
@@ -55,7 +55,7 @@ fi
 for _ in $(seq 60); do
     if accepting; then
         echo "start-server: Firebird accepts connections on 127.0.0.1:3050"
-        exit 0
+        exec bash "$fbquery_root/scripts/check-server.sh"
     fi
     sleep 0.5
 done

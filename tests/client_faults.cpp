@@ -37,6 +37,7 @@ struct State {
     const void* tpbAddress = nullptr;
     std::string attachPath;
     std::vector<const void*> freed;
+    std::vector<unsigned short> segmentReads;
 };
 
 // Made-up blob handle for scripted reads; far from the client's small handle numbers.
@@ -154,6 +155,7 @@ void reset()
     s.tpbAddress = nullptr;
     s.attachPath.clear();
     s.freed.clear();
+    s.segmentReads.clear();
 }
 
 int calls(ClientCall call)
@@ -243,6 +245,13 @@ const void* lastTpbAddress()
     State& s = state();
     const std::lock_guard<std::mutex> lock(s.mutex);
     return s.tpbAddress;
+}
+
+std::vector<unsigned short> segmentReadLengths()
+{
+    State& s = state();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    return s.segmentReads;
 }
 
 int timesFreed(const void* block)
@@ -376,6 +385,7 @@ ISC_STATUS __wrap_isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob, uns
     if (fbtest::tracked()) {
         fbtest::State& s = fbtest::state();
         std::unique_lock<std::mutex> lock(s.mutex);
+        s.segmentReads.push_back(bufferLength);
         if (!s.script.empty()) {
             const fbtest::Segment next = std::move(s.script.front());
             s.script.pop_front();

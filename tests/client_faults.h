@@ -28,7 +28,7 @@
 namespace fbtest {
 
 /// The interposed calls: one per entry of support/client_calls.def with a
-/// counter of its own (calloc counts as Malloc; isc_expand_dpb is not wrapped).
+/// counter of its own (calloc counts as Malloc).
 enum class ClientCall : int {
 #define FBQUERY_CLIENT_CALL(enumerator, family, wrapper, ...)                                      \
     FBQUERY_IF_COUNTED(wrapper, enumerator, )
@@ -106,6 +106,10 @@ std::string lastAttachPath();
 std::vector<unsigned char> lastTpb();
 /// Address of that block: null when none was given.
 const void* lastTpbAddress();
+
+/// The buffer length of each isc_get_segment since the last reset, in order,
+/// but for the calls an armed failure answered.
+std::vector<unsigned short> segmentReadLengths();
 
 /// How many times isc_free received `block` since the last reset.
 int timesFreed(const void* block);

@@ -28,6 +28,11 @@ int loopbackSocket(in_port_t port, bool listening)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const auto* raw = reinterpret_cast<const sockaddr*>(&address);
+    // up() takes back a port whose relayed connections may linger in TIME_WAIT.
+    const int reuse = 1;
+    if (listening) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
     const bool ok = listening ? ::bind(fd, raw, sizeof address) == 0 && ::listen(fd, 4) == 0
                               : ::connect(fd, raw, sizeof address) == 0;
     if (!ok) {
@@ -81,7 +86,7 @@ void closePair(const std::pair<int, int>& pair)
 TcpRelay::TcpRelay(unsigned short serverPort) : serverPort_(serverPort)
 {
     listener_ = loopbackSocket(0, true);
-    if (listener_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
+    if (listener_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
     sockaddr_in bound{};
@@ -122,6 +127,32 @@ void TcpRelay::freeze()
         const char hold = 'f';
         (void)!::write(wake_[1], &hold, 1);
     }
+}
+
+void TcpRelay::down()
+{
+    cut();
+    if (listener_ >= 0) {
+        ::close(listener_);
+        listener_ = -1;
+    }
+}
+
+bool TcpRelay::up()
+{
+    if (listener_ >= 0 || port_ == 0) {
+        return false;
+    }
+    listener_ = loopbackSocket(port_, true);
+    if (listener_ < 0) {
+        return false;
+    }
+    // The byte that stopped the last run, unless the run read it (none then:
+    // the pipe does not block).
+    char stop = 0;
+    (void)!::read(wake_[0], &stop, 1);
+    thread_ = std::thread([this] { run(); });
+    return true;
 }
 
 void TcpRelay::run()

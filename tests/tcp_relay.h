@@ -42,6 +42,14 @@ public:
     /// nothing said either way arrives until cut().
     void freeze();
 
+    /// cut(), and closes the listening socket too: new connections are then
+    /// refused, as by a host whose server is down.
+    void down();
+
+    /// After down(): listens on the same port again and relays as before.
+    /// False when the port could not be taken back.
+    bool up();
+
 private:
     void run();
     void accept(std::vector<std::pair<int, int>>& pairs);

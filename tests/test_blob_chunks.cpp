@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -74,12 +75,22 @@ int expectedReads(const std::vector<std::string>& segments)
     return reads;
 }
 
+/// text()'s first read over TCP, where the blob's length is not asked: the most
+/// the remote client serves from the buffer each blob handle starts with.
+constexpr std::size_t firstUnknownRead = 16382;
+
 /// The reads of text(): each stored segment whole, in one read of the most a
-/// segment holds; over TCP then the one that reports the end, which the
-/// embedded engine, asked the blob's length at no cost, is spared.
+/// segment holds; over TCP the first read takes at most firstUnknownRead bytes
+/// (a longer first segment takes one read more), and the one that reports the
+/// end follows, which the embedded engine, asked the length at no cost, is spared.
 int expectedLargeReads(const std::vector<std::string>& segments)
 {
-    return static_cast<int>(segments.size()) + (fbtest::isServer() ? 1 : 0);
+    const int reads = static_cast<int>(segments.size());
+    if (!fbtest::isServer()) {
+        return reads;
+    }
+    const bool firstSplit = !segments.empty() && segments.front().size() > firstUnknownRead;
+    return reads + (firstSplit ? 1 : 0) + 1;
 }
 
 struct LargeBlob {
@@ -181,6 +192,66 @@ TEST_F(LargeBlobRows, EachFetchedRowGivesItsOwnBytes)
     }
     EXPECT_FALSE(query->fetch());
 }
+
+/// A blob as its stored segments.
+struct SegmentedBlob {
+    const char* name;
+    std::vector<std::string> segments;
+};
+
+std::vector<SegmentedBlob> blobsAroundTheFirstRead()
+{
+    return {
+        {"Short", {pattern(300)}},
+        {"ExactlyTheFirstRead", {pattern(firstUnknownRead)}},
+        {"OneByteMore", {pattern(firstUnknownRead + 1)}},
+        {"ShortSegmentThenALongOne", {pattern(100), pattern(40000)}},
+        {"TwoStoredSegments", storedSegments(pattern(70000))},
+    };
+}
+
+void PrintTo(const SegmentedBlob& blob, std::ostream* out) { *out << blob.name; }
+
+class BlobAroundTheFirstRead : public LargeBlobRows,
+                               public ::testing::WithParamInterface<SegmentedBlob> {};
+
+TEST_P(BlobAroundTheFirstRead, TextAsksWhatTheClientServesWithoutGrowing)
+{
+    // Over TCP the first read asks no more than the remote client serves from
+    // the buffer a blob handle starts with (a longer one makes it take a larger
+    // buffer for every blob), the later ones the most a segment holds; on the
+    // embedded engine each read asks what is left of the known length.
+    const SegmentedBlob& blob = GetParam();
+    std::string bytes;
+    for (const std::string& segment : blob.segments) {
+        bytes += segment;
+    }
+    ASSERT_TRUE(exec("create table ONE (B blob sub_type binary)"));
+    ASSERT_TRUE(insertBlobSegments("insert into ONE values (?)", blob.segments));
+    selectRow("select B from ONE");
+    const std::size_t before = faults::segmentReadLengths().size();
+    const std::optional<std::string> text = query->text(0);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(*text == bytes) << "the bytes differ";
+    const std::vector<unsigned short> all = faults::segmentReadLengths();
+    const std::vector<unsigned short> asked(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                            all.end());
+    std::vector<unsigned short> expected;
+    if (fbtest::isServer()) {
+        expected.assign(static_cast<std::size_t>(expectedLargeReads(blob.segments)), 65535);
+        expected.front() = firstUnknownRead;
+    } else {
+        std::size_t left = bytes.size();
+        for (const std::string& segment : blob.segments) {
+            expected.push_back(static_cast<unsigned short>(std::min<std::size_t>(left, 65535)));
+            left -= segment.size();
+        }
+    }
+    EXPECT_EQ(asked, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blobs, BlobAroundTheFirstRead,
+                         ::testing::ValuesIn(blobsAroundTheFirstRead()), fbtest::RowName{});
 
 // ---------------------------------------------------------------------------
 // Scripted reads on a made-up handle

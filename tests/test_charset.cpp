@@ -227,8 +227,10 @@ TEST_P(CharacterSetReleased, BlocksAreReleased)
     (void)db.connect(user().c_str(), password().c_str(), path().c_str(), c.characterSet);
     EXPECT_EQ(faults::calls(ClientCall::Malloc), faults::calls(ClientCall::FreeMemory))
         << "blocks malloc'd by connect() and not freed";
+    // The library's own block: none of the client's to hand back with isc_free.
     ASSERT_NE(faults::lastDpbAddress(), nullptr);
-    EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 1);
+    EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 0);
+    EXPECT_EQ(faults::calls(ClientCall::Free), 0);
     disconnectIfAttached(db);
 }
 

@@ -64,6 +64,13 @@ const NameRow nameRows[] = {
     {"QuotedLowerCaseAsPlainName", "ID, \"lower\"", "LOWER", 1},
     {"QuotedLowerCaseExactly", "ID, \"lower\"", "lower", 1},
     {"DollarAndDigitsArePlain", "ID, \"A$B_1\"", "a$b_1", 1},
+    // An exact label comes first, then the upper-case one Firebird folds a
+    // plain name to, and only then one in another case.
+    {"ExactBeforeOtherCase", "ID as \"Abc\", NAME as ABC", "ABC", 1},
+    {"FoldedBeforeOtherCase", "ID as \"Abc\", NAME as ABC", "abc", 1},
+    {"QuotedExactBeforeFolded", "ID as ABC, NAME as \"abc\"", "abc", 1},
+    {"MixedCaseExactBeforeFolded", "ID as ABC, NAME as \"Abc\"", "Abc", 1},
+    {"OtherCaseWhenNoneIsExact", "ID, NAME as \"Abc\"", "aBC", 1},
     {"DuplicateLabelsGiveTheFirst", "NAME as X, ID as X", "x", 0},
     {"SameColumnTwice", "ID, NAME, NAME", "NAME", 1},
     {"MissingName", "ID, NAME", "SURNAME", -1},

@@ -431,9 +431,11 @@ TEST_P(DatabaseConnectRelease, ParameterBlocksAreReleased)
     const int mallocs = faults::calls(ClientCall::Malloc);
     const int frees = faults::calls(ClientCall::FreeMemory);
     EXPECT_EQ(mallocs, frees) << "blocks malloc'd by connect() and not freed";
-    // The expander hands back a block of the client library's own.
+    // The block is the library's own, malloc'd and freed: none of the client's
+    // to hand back with isc_free.
     ASSERT_NE(faults::lastDpbAddress(), nullptr);
-    EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 1);
+    EXPECT_EQ(faults::timesFreed(faults::lastDpbAddress()), 0);
+    EXPECT_EQ(faults::calls(ClientCall::Free), 0);
     disconnectIfAttached(db);
 }
 

@@ -5,6 +5,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "expect_index_rejected.h"
+#include "firebird_version.h"
 #include "row_names.h"
 #include "slot.h"
 
@@ -429,6 +430,8 @@ struct FetchFailure {
     const char* name;
     const char* sql;
     ISC_STATUS code;
+    /// Firebird 5 raises this error at execute (and Firebird 3 at the fetch).
+    bool atExecuteOnFirebird5 = false;
 };
 
 void PrintTo(const FetchFailure& c, std::ostream* out) { *out << c.name; }
@@ -442,6 +445,12 @@ TEST_P(QueryFetchFailure, ErrorWhileFetchingEndsTheRowsLikeTheEnd)
                       "CREATE PROCEDURE REFUSING RETURNS (X INTEGER) AS BEGIN "
                       "EXCEPTION REFUSED; SUSPEND; END"}));
     Query& q = session.bind();
+    if (c.atExecuteOnFirebird5 && fbtest::serverMajorVersion(path()) >= 5) {
+        EXPECT_TRUE(q.execute(c.sql));
+        EXPECT_EQ(session.status()[1], c.code) << statusText(session.status());
+        EXPECT_FALSE(q.fetch()) << "a row arrived after the error";
+        return;
+    }
     ASSERT_FALSE(q.execute(c.sql)) << statusText(session.status());
     EXPECT_FALSE(q.fetch());
     EXPECT_EQ(session.status()[1], c.code) << statusText(session.status());
@@ -453,7 +462,7 @@ const FetchFailure fetchFailures[] = {
     {"SingletonWithTwoRows",
      "SELECT 1 FROM RDB$DATABASE WHERE 1 = "
      "(SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 1 FROM RDB$DATABASE)",
-     isc_sing_select_err},
+     isc_sing_select_err, true},
     {"ExceptionInAProcedure", "SELECT X FROM REFUSING", isc_except},
 };
 

@@ -6,6 +6,7 @@
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "expect_index_rejected.h"
+#include "firebird_version.h"
 #include "row_names.h"
 #include "slot.h"
 
@@ -103,9 +104,11 @@ TEST_F(Returning, TheEndOfTheRowsLeavesStatusWordOneAtZero)
     while (q.fetch()) {
     }
     EXPECT_EQ(status()[1], 0) << statusText(status());
-    // The client's cursor, past its end, reports an error; the delivered row does not.
+    // The client's cursor, past its end, reports an error; the delivered row
+    // does not. Firebird 5's client over TCP answers it as the end again.
     EXPECT_FALSE(q.fetch());
-    EXPECT_EQ(status()[1], isc_req_sync) << statusText(status());
+    const bool endAgain = isServer() && fbtest::clientMajorVersion() >= 5;
+    EXPECT_EQ(status()[1], endAgain ? 0 : isc_req_sync) << statusText(status());
 
     executeAndFetch(q, "EXECUTE PROCEDURE DOUBLED(2)");
     for (int i = 0; i < 2; ++i) {

@@ -5,13 +5,14 @@
 #include "attachment.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "firebird_version.h"
 #include "scratch_database.h"
 #include "status_codes.h"
 #include "test_target.h"
 
 #include <fbquery/database.h>
 #include <fbquery/query.h>
-#include <fbquery/service.h>
+#include <fbquery/service_manager.h>
 
 #include <gtest/gtest.h>
 
@@ -270,8 +271,15 @@ TEST_F(Services, ABackupByAUserWhoIsNeitherSysdbaNorTheOwnerFailsWhileItsOutputI
     const int starts = faults::calls(ClientCall::ServiceStart);
     EXPECT_TRUE(service.backup(localFile(path()), backupFile.path(), [](const std::string&) {}));
     EXPECT_EQ(faults::calls(ClientCall::ServiceStart), starts + 1);
-    EXPECT_NE(service.errorText().find("SYSDBA or owner"), std::string::npos)
-        << service.errorText();
+    // Firebird 5's engine asks for a system privilege; over TCP the Firebird 3
+    // server's refusal reads through the client's own message file, and
+    // Firebird 5's words the message Firebird 3's names SYSDBA in without it.
+    const char* const refusal
+        = fbtest::clientMajorVersion() < 5 ? "You must be either SYSDBA or owner of the database"
+          : isServer()
+              ? "Unable to perform operation\nExiting before completion due to errors"
+              : "Unable to perform operation\nSystem privilege USE_GBAK_UTILITY is missing";
+    EXPECT_NE(service.errorText().find(refusal), std::string::npos) << service.errorText();
     service.disconnect();
     EXPECT_EQ(service.statusVector[1], 0) << service.errorText();
 }
@@ -281,7 +289,9 @@ TEST_F(Services, BothVersionTextsNameTheServer)
     ServiceManager service;
     connect(service);
     const std::string version = service.serverVersion();
-    EXPECT_EQ(version.rfind("LI-V3.", 0), 0u) << version;
+    // The server here is Firebird 3; the embedded engine is the client's own version.
+    const int major = isServer() ? 3 : fbtest::clientMajorVersion();
+    EXPECT_EQ(version.rfind("LI-V" + std::to_string(major) + ".", 0), 0u) << version;
     EXPECT_NE(version.find("Firebird"), std::string::npos) << version;
 
     Attachment attachment;

@@ -5,6 +5,7 @@
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "firebird_version.h"
 #include "row_names.h"
 #include "status_codes.h"
 
@@ -432,7 +433,8 @@ TEST_F(SharedTransaction, TheOptionsReachTheServer)
                                "CURRENT_TRANSACTION"))
         << statusText(status());
     ASSERT_TRUE(query.fetch()) << statusText(status());
-    EXPECT_EQ(query.getShort(0), 2) << "read committed with record versions";
+    EXPECT_EQ(query.getShort(0), fbtest::readCommittedIsolationMode(path()))
+        << "read committed with record versions";
     EXPECT_EQ(query.getLong(1), 7);
     EXPECT_EQ(query.getShort(2), 1);
     EXPECT_TRUE(query.execute("INSERT INTO T VALUES (4, 'four', 0)"));

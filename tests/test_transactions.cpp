@@ -5,6 +5,7 @@
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "firebird_version.h"
 #include "row_names.h"
 #include "status_codes.h"
 
@@ -38,7 +39,8 @@ TransactionOptions options(Isolation isolation, bool readOnly, int lockTimeoutSe
 
 /// What MON$TRANSACTIONS says of the Query's own transaction.
 struct Reported {
-    int isolationMode;  // 0 consistency, 1 concurrency, 2 read committed with record versions
+    int isolationMode;  // 0 consistency, 1 concurrency, 2 read committed with record
+                        // versions (as Firebird 3 reports it: see onThisServer)
     int lockTimeout;    // -1 wait, 0 no wait, else seconds
     int readOnly;
 };
@@ -64,6 +66,16 @@ protected:
             return {-9, -9, -9};
         }
         return {q.getLong(0), q.getLong(1), q.getLong(2)};
+    }
+
+    /// `r` as this server reports it: read committed is 4 from Firebird 4 on
+    /// (readCommittedIsolationMode).
+    Reported onThisServer(Reported r) const
+    {
+        if (r.isolationMode == 2) {
+            r.isolationMode = fbtest::readCommittedIsolationMode(path());
+        }
+        return r;
     }
 
     std::optional<long long> rows() const { return committed("SELECT COUNT(*) FROM T"); }
@@ -152,7 +164,7 @@ TEST_P(OptionsRows, GiveTheirParameterBlockToBeginAndToExecute)
         if (explicitly) {
             ASSERT_FALSE(q.begin()) << statusText(status());
         }
-        EXPECT_EQ(reported(q), c.reported);
+        EXPECT_EQ(reported(q), onThisServer(c.reported));
         EXPECT_EQ(calls(ClientCall::StartTransaction), 1);
         EXPECT_EQ(faults::lastTpb(), c.block);
         EXPECT_EQ(faults::lastTpbAddress() == nullptr, c.block.empty())
@@ -170,7 +182,8 @@ TEST_F(Transactions, OptionsSetWhileATransactionIsOpenServeTheNextOne)
     q.setTransactionOptions(options(Isolation::ReadCommitted, false, 3));
     EXPECT_EQ(reported(q), (Reported{1, -1, 0})) << "the select's transaction is still open";
     run(q, "UPDATE T SET AMOUNT = AMOUNT");
-    EXPECT_EQ(reported(q), (Reported{2, 3, 0})) << "the automatic transactions take them too";
+    EXPECT_EQ(reported(q), onThisServer(Reported{2, 3, 0}))
+        << "the automatic transactions take them too";
     run(q, "UPDATE T SET AMOUNT = AMOUNT");
     q.setTransactionOptions({});
     EXPECT_EQ(reported(q), (Reported{1, -1, 0}));
@@ -334,7 +347,8 @@ TEST_F(Transactions, BeginAfterASelectMakesItsOpenTransactionTheExplicitOne)
         ASSERT_FALSE(commitIt ? q.commit() : q.rollback()) << statusText(status());
         EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE ID IN (10, 11)"), commitIt ? 2 : 0)
             << "the work before and after begin ended together";
-        EXPECT_EQ(reported(q), (Reported{2, 0, 0})) << "the next transaction takes the options";
+        EXPECT_EQ(reported(q), onThisServer(Reported{2, 0, 0}))
+            << "the next transaction takes the options";
         ASSERT_FALSE(q.execute("DELETE FROM T WHERE ID IN (10, 11)")) << statusText(status());
     }
 }

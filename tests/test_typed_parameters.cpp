@@ -206,6 +206,9 @@ std::vector<ParameterRow> parameterRows()
         {"OptionalBoolean", [] { return Parameter(std::optional<bool>(true)); }, "C_BOOLEAN",
          "true"},
         {"Nullopt", [] { return Parameter(std::nullopt); }, "C_TIMESTAMP", std::nullopt},
+        {"DefaultConstructed", [] { return Parameter(); }, "C_INTEGER", std::nullopt},
+        {"DefaultInVector", [] { return std::vector<Parameter>(2).back(); }, "C_VARCHAR",
+         std::nullopt},
     };
 }
 

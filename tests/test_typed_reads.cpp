@@ -435,4 +435,44 @@ TEST_P(Edges, AreReadExactlyOrRefused)
 
 INSTANTIATE_TEST_SUITE_P(Ranges, Edges, ::testing::ValuesIn(edgeRows()), fbtest::RowName{});
 
+// A floating value refused for its value is named exactly when its shortest
+// text is not what it holds: a double 0.1 is not 0.1.
+struct FloatingRefusalRow {
+    const char* name;
+    std::string expression;
+    Target target;
+    std::string words;  ///< what the refusal says of the value
+};
+
+void PrintTo(const FloatingRefusalRow& row, std::ostream* out) { *out << row.name; }
+
+class FloatingRefusals : public fbtest::SharedQueryTest,
+                         public ::testing::WithParamInterface<FloatingRefusalRow> {};
+
+TEST_P(FloatingRefusals, SayWhatTheBinaryValueIs)
+{
+    const FloatingRefusalRow& row = GetParam();
+    selectRow("select " + row.expression + " as V from rdb$database");
+    try {
+        (void)readAs(query(), 0, row.target);
+        ADD_FAILURE() << row.name << ": read where std::range_error was due";
+    } catch (const std::range_error& e) {
+        EXPECT_NE(std::string(e.what()).find(row.words), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FloatingRefusals,
+    ::testing::Values(
+        FloatingRefusalRow{"DoubleTenthAsDecimal", "cast(0.1 as double precision)", Target::Decimal,
+                           "DOUBLE PRECISION 0.1 (exactly "
+                           "0.1000000000000000055511151231257827021181583404541015625: a binary "
+                           "fraction, not 0.1), which fbquery::Decimal cannot hold exactly"},
+        FloatingRefusalRow{"FloatTenthAsInt", "cast(0.1 as float)", Target::Int32,
+                           "FLOAT 0.1 (exactly 0.100000001490116119384765625: a binary "
+                           "fraction, not 0.1), which std::int32_t cannot hold exactly"},
+        FloatingRefusalRow{"ExactHalfAsInt", "cast(2.5 as double precision)", Target::Int64,
+                           "DOUBLE PRECISION 2.5, which std::int64_t cannot hold exactly"}),
+    fbtest::RowName{});
+
 }  // namespace

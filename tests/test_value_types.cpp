@@ -4,6 +4,7 @@
 #include "client_faults.h"
 #include "row_names.h"
 
+#include <fbquery/parameter.h>
 #include <fbquery/values.h>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,18 @@ TEST(ValueText, RefusesToWriteAValueFirebirdCannotHold)
     EXPECT_THROW(toText(Time{0, 0, 0, 10000}), std::invalid_argument);
     EXPECT_THROW(toText(Timestamp{{2024, 2, 30}, {}}), std::invalid_argument);
     EXPECT_THROW(toText(Decimal{1, -1}), std::invalid_argument);
+}
+
+TEST(ValueText, AValueInitialisedDateSaysItHoldsNoDateYet)
+{
+    try {
+        (void)toText(Date{});
+        FAIL() << "Date{} was written as text";
+    } catch (const std::invalid_argument& refused) {
+        EXPECT_STREQ(refused.what(), "year 0, month 0, day 0 is not a date: a Date{} holds no date"
+                                     " until its year, month and day are given");
+    }
+    EXPECT_THROW(Parameter(Timestamp{}), std::invalid_argument);
 }
 
 TEST(ValueText, StreamsShowTheTextAndAnyOtherValueAsItsFields)

@@ -88,6 +88,8 @@ int main(int argc, char** argv)
     fbquery::CreateOptions options;
     options.pageSize = 16384;
     options.characterSet = "UTF8";
+    options.connectionCharacterSet = "UTF8";  // as the four-argument connect()
+    options.forcedWrites = false;             // faster; a machine stop may lose commits
     if (created.create("VESK", "", newPath.c_str(), options)) {
         std::printf("create failed: %s\n", created.errorText().c_str());
         return 1;

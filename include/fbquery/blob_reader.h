@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/status_view.h>
+
 #include <ibase.h>
 
 #include <memory>
@@ -68,6 +70,10 @@ public:
 
     /// Releases a blob not read to its end (isc_cancel_blob); nothing when none is open.
     void close();
+
+    /// A view of the status vector the reader reports into: that of the
+    /// Query's Database at the last open(); an empty one before any open().
+    StatusView status() const { return StatusView(status_); }
 
 private:
     ISC_STATUS* status_ = nullptr;

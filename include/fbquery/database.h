@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/status_view.h>
+
 #include <ibase.h>
 
 #include <string>
@@ -13,6 +15,10 @@
 namespace fbquery {
 
 class Transaction;
+
+namespace detail {
+struct PoolAccess;
+}
 
 /// Longest user name and password that connect() accepts, in characters.
 inline constexpr int maxCredentialLength = 31;
@@ -161,12 +167,18 @@ public:
     /// word 1 is 0. Leaves the vector as it is.
     std::string sqlState() const;
 
+    /// A view of statusVector: the outcome of the most recent client call
+    /// made through this Database or a Query bound to it.
+    StatusView status() const { return StatusView(statusVector); }
+
 private:
     friend class Transaction;
+    /// A Pool rolls back the Transactions a Lease left active on it.
+    friend struct detail::PoolAccess;
 
     /// The Transactions whose last start() included this Database: each is
     /// rolled back, while active, before this Database goes away.
-    std::vector<Transaction*> transactions;
+    std::vector<Transaction*> transactions_;
 
     /// Rolls back each active Transaction that runs on this Database and
     /// forgets them all; called before a detach or a drop.

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/status_view.h>
+
 #include <ibase.h>
 
 #include <stdexcept>
@@ -17,14 +19,22 @@ class Database;
 /**
  * @brief What the status vector reported when a call failed.
  *
- * Thrown by the rows of Query::rows() when a fetch fails, and by check().
- * Copying one never throws.
+ * Thrown by the rows of Query::rows() when a fetch fails, by Query::text()
+ * and get<std::string>() when a blob cannot be read to its end, and by
+ * check(). Copying one never throws.
  */
 class Error : public std::runtime_error {
 public:
     /// The failure `statusVector` reports: its messages as Database::errorText()
     /// words them, its word 1 and its SQLSTATE.
     explicit Error(const ISC_STATUS* statusVector);
+
+    /// The failure a class's status() view shows, as Error(status.words()).
+    explicit Error(StatusView status);
+
+    /// As Error(status), its what() being `context`, ": " and the status
+    /// vector's messages (or `context` alone when word 1 is 0).
+    Error(StatusView status, const std::string& context);
 
     /// The error code: status word 1 (e.g. isc_arith_except).
     ISC_STATUS code() const noexcept { return code_; }
@@ -46,5 +56,16 @@ private:
  * @throws Error with that vector's report when `failed` is true
  */
 void check(bool failed, const Database& database);
+
+/**
+ * @brief Turns a true (failed) result into a thrown Error, for any class that
+ *        reports: `fbquery::check(transaction.commit(), transaction.status());`
+ *
+ * @param[in] failed a call's result: true when it failed
+ * @param[in] status the status() of the object whose call it was (a Database,
+ *                   Query, Transaction, BlobReader, EventListener or ServiceManager)
+ * @throws Error(status) when `failed` is true
+ */
+void check(bool failed, StatusView status);
 
 }  // namespace fbquery

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <fbquery/status_view.h>
+
 #include <ibase.h>
 
 #include <chrono>
@@ -127,6 +129,12 @@ public:
 
     /// The client's messages of the last failure, one per line; empty when none.
     [[nodiscard]] std::string errorText() const;
+
+    /// A view of the last failure's status vector, its strings kept by the
+    /// listener: what errorCode() and errorText() give, word by word. Valid
+    /// until the next listen(); a failure of the callback thread changes it,
+    /// so read it once listening() is false or a call returned true.
+    [[nodiscard]] StatusView status() const;
 
 private:
     [[nodiscard]] bool start(Database& database, const std::vector<std::string>& names,

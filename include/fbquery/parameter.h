@@ -36,6 +36,9 @@ struct ParameterAccess;
  */
 class Parameter {
 public:
+    /// NULL, as Parameter(nullptr): so that a Parameter can be declared first
+    /// and given its value later, or sized in a std::vector.
+    Parameter() noexcept = default;
     /// NULL.
     Parameter(std::nullptr_t) noexcept {}
     /// NULL.
@@ -151,7 +154,7 @@ struct TransactionOptions {
     bool readOnly = false;
     /// How long a conflicting update waits: -1 as long as it takes; 0 not at all;
     /// 1..32767 seconds (Firebird counts whole clock seconds, so N ends after
-    /// between N - 1 and N seconds).
+    /// between N - 1 and N + 1 seconds).
     int lockTimeoutSeconds = -1;
 };
 

@@ -8,6 +8,7 @@
 
 #include <fbquery/parameter.h>
 #include <fbquery/rows.h>
+#include <fbquery/status_view.h>
 #include <fbquery/values.h>
 
 #include <ibase.h>
@@ -29,6 +30,7 @@ struct ParameterSlot;
 }
 
 namespace detail {
+struct PoolAccess;
 struct BatchStatements;
 /// Drops the statements of a Query's batches; defined beside them.
 struct ReleaseBatchStatements {
@@ -415,8 +417,9 @@ public:
      * "YYYY-MM-DD", TIME "HH:MM:SS.ffff", TIMESTAMP "YYYY-MM-DD HH:MM:SS.ffff".
      * BOOLEAN "true" / "false".
      * @throws std::logic_error naming the type code for arrays and kinds it cannot
-     *         read; std::runtime_error when a blob cannot be read to its end (the
-     *         status vector says why).
+     *         read; fbquery::Error (a std::runtime_error) when a blob cannot be
+     *         read to its end: the status vector's code and messages, after
+     *         the column's index.
      */
     std::optional<std::string> text(int index);
 
@@ -468,7 +471,9 @@ public:
      *
      * A name of ASCII letters, digits, '_' and '$' matches regardless of case,
      * as Firebird folds unquoted names to upper case ("amount" finds AMOUNT);
-     * any other name (one that had to be quoted) only exactly.
+     * any other name (one that had to be quoted) only exactly. A label equal
+     * to `name` comes first, then its upper-case form, then another case
+     * ("abc" finds ABC before "Abc").
      */
     int columnIndex(std::string_view name);
 
@@ -490,9 +495,15 @@ public:
 
     /// @}
 
+    /// A view of the status vector this Query reports into: its Database's
+    /// (the one given to init()), or one of its own before init().
+    StatusView status() const;
+
 private:
     friend class BlobReader;
     friend class Rows;
+    /// A Pool tells a transaction begin() started from a select's automatic one.
+    friend struct detail::PoolAccess;
 
     /// Where fetch() takes the next row from.
     enum class RowSource : unsigned char {
@@ -584,7 +595,7 @@ private:
     /// Set by setTimeout(): cancels an execute() or fetch() that runs too long.
     std::unique_ptr<detail::CallTimer, detail::CallTimerDeleter> callTimer;
 
-    ISC_STATUS* status();
+    ISC_STATUS* statusWords();
     /// Forgets the last statement's result as a new one, run by `step`, begins.
     void forgetLastResult(LastStep step);
     void reportFailure(ISC_STATUS code);
@@ -657,8 +668,8 @@ private:
     /// one reading behind blobText(), the getters and wholeBlob().
     BlobRead readBlob(XSQLVAR* column, std::string& text, BlobBytes bytes, SegmentReads reads);
     /// Every byte of a blob column's value in the largest segment reads, for
-    /// text() and the typed reads; throws std::runtime_error when it cannot be
-    /// read to its end (the status vector says why).
+    /// text() and the typed reads; throws Error when it cannot be read to its
+    /// end.
     std::string wholeBlob(int index, XSQLVAR* column);
     /// A blob's text up to its first zero byte, read straight into the string
     /// handed out (the text getters' and asString()'s blob case).

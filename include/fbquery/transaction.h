@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fbquery/parameter.h>
+#include <fbquery/status_view.h>
 
 #include <ibase.h>
 
@@ -85,6 +86,14 @@ public:
     /// away of one of its Databases that ends it.
     bool active() const { return handle != 0; }
 
+    /// A view of the status vector its last report went into: that of a
+    /// Database it runs on (the first one's, for its calls), while that
+    /// Database is there, so a later call on it shows here too; else a vector
+    /// of the Transaction's own, which keeps a copy of a report whose Database
+    /// went away or that start() made into a Database it does not run on. No
+    /// failure before any report.
+    StatusView status() const { return StatusView(lastReport_); }
+
 private:
     friend class Database;
     friend class Query;
@@ -98,11 +107,19 @@ private:
     /// The first Query bound to this Transaction (they link to each other).
     Query* firstQuery{};
     /// Reported into when no Database is: by the destructor, and by a rollback
-    /// that a Database going away makes.
+    /// that a Database going away makes; holds the copies keepReport() makes.
     ISC_STATUS ownStatus[ISC_STATUS_LENGTH]{};
+    /// What status() views: the vector of the last report.
+    const ISC_STATUS* lastReport_ = ownStatus;
 
-    ISC_STATUS* status();
+    ISC_STATUS* statusWords();
+    /// Remembers `vector` as the last report's for status(): as it is when it
+    /// belongs to one of `databases`, else as a copy in ownStatus.
+    void keepReport(const ISC_STATUS* vector);
     bool startOn(Database* const* on, std::size_t count, const TransactionOptions& options);
+    /// startOn() without keepReport(): every report goes into `vector`.
+    bool startReportingInto(ISC_STATUS* vector, Database* const* on, std::size_t count,
+                            const TransactionOptions& options);
     bool end(bool commitIt);
     /// Leaves the Databases of the last start().
     void leaveDatabases();

@@ -16,7 +16,8 @@
 namespace fbquery {
 
 /// A day of the proleptic Gregorian calendar, as a DATE holds it: Firebird's
-/// dates run from 0001-01-01 to 9999-12-31.
+/// dates run from 0001-01-01 to 9999-12-31. A value-initialised Date{} (year,
+/// month and day 0) is no date: every use of it is refused, saying so.
 struct Date {
     int year{};   ///< 1 to 9999
     int month{};  ///< 1 to 12

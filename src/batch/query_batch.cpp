@@ -92,13 +92,13 @@ int rowsPerBlock(const BatchStatements& batch, const std::vector<detail::Marker>
 
 bool Query::refuseBatch(const char* why)
 {
-    detail::reportText(status(), why);
+    detail::reportText(statusWords(), why);
     return true;
 }
 
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     forgetLastResult(LastStep::Batch);
     if (cursorOpen) {
         isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
@@ -132,7 +132,7 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
 
 bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     const std::vector<detail::Marker>& markers = batch->markers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::vector<Parameter>& row = rows[i];
@@ -157,7 +157,7 @@ bool Query::refuseRows(const std::vector<std::vector<Parameter>>& rows)
 
 bool Query::prepareBatch(const std::string& sql)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if (batch == nullptr) {
         batch.reset(new BatchStatements());
     }
@@ -198,7 +198,7 @@ bool Query::prepareBatch(const std::string& sql)
 
 bool Query::prepareBlocks(std::size_t count)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     BatchStatements& statements = *batch;
     for (;;) {
         const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
@@ -249,7 +249,7 @@ bool Query::prepareBlocks(std::size_t count)
 
 bool Query::runBlocks(const std::vector<std::vector<Parameter>>& rows, long long& changed)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     BatchStatements& statements = *batch;
     const auto perBlock = static_cast<std::size_t>(statements.rowsPerBlock);
     const std::size_t blocks = (rows.size() + perBlock - 1) / perBlock;

@@ -53,7 +53,7 @@ bool BlobReader::open(Query& query, int index)
                                + " is no BLOB, which a BlobReader reads");
     }
     close();
-    status_ = query.status();
+    status_ = query.statusWords();
     if ((column->sqltype & 1) != 0 && detail::readSlot<ISC_SHORT>(column->sqlind) < 0) {
         return false;
     }

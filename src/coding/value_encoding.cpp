@@ -14,6 +14,10 @@ namespace detail {
 
 void checkDate(const Date& date)
 {
+    if (date.year == 0 && date.month == 0 && date.day == 0) {
+        throw std::invalid_argument("year 0, month 0, day 0 is not a date: a Date{} holds no"
+                                    " date until its year, month and day are given");
+    }
     if (date.month < 1 || date.month > 12 || date.day < 1 || date.year < 1
         || (date.year <= 9999 && date.day > calendar::daysIn(date.year, date.month))) {
         throw std::invalid_argument("year " + std::to_string(date.year) + ", month "

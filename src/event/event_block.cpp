@@ -1,24 +1,25 @@
-// The layout of an event parameter block: a version byte, then per name its
-// length byte, its bytes and a four-byte count (little-endian).
+// Event parameter blocks, laid out by the one block builder: a version byte,
+// then per name its length byte, its bytes and a four-byte count.
 #include "event/event_block.h"
 
+#include "parameter_block/block_builder.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace fbquery::detail {
 namespace {
 
-constexpr ISC_UCHAR blockVersion = 1;  // EPB_version1
-constexpr std::size_t countBytes = 4;
-
 std::vector<ISC_UCHAR> layOut(const std::vector<std::string>& names)
 {
-    std::vector<ISC_UCHAR> block{blockVersion};
+    std::size_t capacity = blockHeaderSize(BlockKind::Events);
     for (const std::string& name : names) {
-        block.push_back(static_cast<ISC_UCHAR>(name.size()));
-        const std::size_t at = block.size();
-        block.resize(at + name.size() + countBytes, 0);
-        std::memcpy(block.data() + at, name.data(), name.size());
+        capacity += textItemSize(BlockKind::Events, name.size());
+    }
+    std::vector<ISC_UCHAR> block(capacity);
+    BlockBuilder builder(BlockKind::Events, block.data(), block.size());
+    for (const std::string& name : names) {
+        // Every count starts at 0; makeBlocks() has bounded each name.
+        builder.countedName(name, 0);
     }
     return block;
 }

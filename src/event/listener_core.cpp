@@ -315,6 +315,7 @@ void ListenerCore::record(const ISC_STATUS* status, bool ends)
     const std::lock_guard<std::mutex> guard(mutex_);
     errorCode_ = status[1];
     errorText_ = std::move(text);
+    failure_.keep(status);
     if (ends) {
         running_ = false;
     }

@@ -4,6 +4,7 @@
 
 #include "calls/attachment_gate.h"
 #include "event/event_block.h"
+#include "status/kept_status.h"
 
 #include <fbquery/event_listener.h>
 
@@ -70,6 +71,9 @@ public:
     bool hasCallback() const;
     ISC_STATUS errorCode() const;
     std::string errorText() const;
+    /// The words of the last failure, strings included; changed only when a
+    /// failure is recorded.
+    const ISC_STATUS* failureWords() const { return failure_.words(); }
     /// Records a failure of the listener's own, without a client call.
     void refuse(ISC_STATUS code);
 
@@ -110,6 +114,7 @@ private:
     bool callbacks_{};
     ISC_STATUS errorCode_{};
     std::string errorText_;
+    KeptStatus failure_;
     /// Called and, when the thread ends, released on the callback thread only.
     EventListener::Callback onPosts_;
     std::thread callbackThread_;

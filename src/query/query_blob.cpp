@@ -1,9 +1,11 @@
 // Blob text: the blob named by a column's id, read in 80-byte segments behind
 // blobText() and the getters, in the largest segments behind text().
-#include "connection/attachment_kind.h"
+#include "database/attachment_kind.h"
 #include "query/query_internal.h"
 
 #include "platform/system_pages.h"
+
+#include <fbquery/error.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -19,6 +21,12 @@ constexpr unsigned short smallSegment = 80;
 /// The most one read can take: a read never returns more than one stored
 /// segment, and no segment holds more.
 constexpr unsigned short largestSegment = 65535;
+/// The first read of a blob whose length is not known (over TCP): the longest
+/// the remote client serves from the 16 KiB buffer a blob handle starts with.
+/// A read of n bytes needs n + 2 there (the segment's count word); a longer one
+/// makes the client take a buffer of n + 2 bytes and copy its 16 KiB into it,
+/// for every blob, which costs a short blob more than its whole read.
+constexpr unsigned short firstUnknownRead = 16382;
 /// Bytes of each chunk, and of the part of a blob read straight into its text.
 constexpr std::size_t chunkSize = std::size_t{1} << 16;
 
@@ -104,21 +112,24 @@ private:
 
 namespace {
 
-/// Reads the open blob into the sink in reads of `size` bytes until a read
-/// fails or reports the end, or, when its length is known (not -1), until
-/// that many bytes arrived. True when it reached the end; otherwise the
-/// failed read's report is in the vector.
+/// Reads the open blob into the sink, the first read of at most `first`
+/// bytes and the rest of `size`, until a read fails or reports the end, or,
+/// when its length is known (not -1), until that many bytes arrived. True when
+/// it reached the end; otherwise the failed read's report is in the vector.
 template <unsigned short size>
-bool readSegments(ISC_STATUS* vector, isc_blob_handle& blob, SegmentSink& sink, long long known)
+bool readSegments(ISC_STATUS* vector, isc_blob_handle& blob, SegmentSink& sink, long long known,
+                  unsigned short first = size)
 {
     char segment[size];
     long long received = 0;
+    unsigned short limit = first < size ? first : size;
     for (;;) {
         if (known >= 0 && received >= known) {
             return true;
         }
-        const long long left = known >= 0 ? known - received : size;
-        const auto wanted = static_cast<unsigned short>(left < size ? left : size);
+        const long long left = known >= 0 ? known - received : limit;
+        const auto wanted = static_cast<unsigned short>(left < limit ? left : limit);
+        limit = size;
         unsigned short length = 0;
         if (isc_get_segment(vector, &blob, &length, wanted, segment) != 0
             && vector[1] != isc_segment) {
@@ -137,7 +148,7 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
 {
     auto blobId = detail::readSlot<ISC_QUAD>(column->sqldata);
     isc_blob_handle blob = 0;
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if (isc_open_blob(vector, &dbHandle, transactionHandle(), &blob, &blobId) != 0) {
         return BlobRead::Unreadable;
     }
@@ -147,9 +158,11 @@ Query::BlobRead Query::readBlob(XSQLVAR* column, std::string& text, BlobBytes by
     try {
         if (reads == SegmentReads::Largest) {
             // In this process the length costs no round trip, and knowing it
-            // saves the read that would report the end.
-            const long long known = attachedLocally() ? connection_internal::blobLength(&blob) : -1;
-            ended = readSegments<largestSegment>(vector, blob, sink, known);
+            // saves the read that would report the end. Over TCP a short blob
+            // ends within the first read, a long one goes on in the largest.
+            const long long known = attachedLocally() ? detail::blobLength(&blob) : -1;
+            ended = readSegments<largestSegment>(vector, blob, sink, known,
+                                                 known >= 0 ? largestSegment : firstUnknownRead);
         } else {
             ended = readSegments<smallSegment>(vector, blob, sink, -1);
         }
@@ -176,8 +189,8 @@ std::string Query::wholeBlob(int index, XSQLVAR* column)
 {
     std::string bytes;
     if (readBlob(column, bytes, BlobBytes::All, SegmentReads::Largest) != BlobRead::Whole) {
-        throw std::runtime_error("the blob of column " + std::to_string(index)
-                                 + " could not be read to its end; the status vector says why");
+        throw Error(status(), "the blob of column " + std::to_string(index)
+                                  + " could not be read to its end");
     }
     return bytes;
 }

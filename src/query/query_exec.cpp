@@ -73,9 +73,9 @@ void Query::clientCallStarts()
     }
 }
 
-ISC_STATUS* Query::status() { return statusVector != nullptr ? statusVector : unboundStatus; }
+ISC_STATUS* Query::statusWords() { return statusVector != nullptr ? statusVector : unboundStatus; }
 
-void Query::reportFailure(ISC_STATUS code) { detail::reportCode(status(), code); }
+void Query::reportFailure(ISC_STATUS code) { detail::reportCode(statusWords(), code); }
 
 void Query::forgetLastResult(LastStep step)
 {
@@ -194,7 +194,7 @@ void Query::rejectIndex(int index)
 bool Query::init(ISC_STATUS* vector, Database& database)
 {
     if (stmtHandle != 0 || sqlda != nullptr) {
-        ISC_STATUS* const target = vector != nullptr ? vector : status();
+        ISC_STATUS* const target = vector != nullptr ? vector : statusWords();
         detail::reportText(target, "the query is already bound");
         return true;
     }
@@ -203,7 +203,7 @@ bool Query::init(ISC_STATUS* vector, Database& database)
     if (!newDescriptor()) {
         return true;
     }
-    if (isc_dsql_allocate_statement(status(), &database.dbHandle, &stmtHandle) != 0) {
+    if (isc_dsql_allocate_statement(statusWords(), &database.dbHandle, &stmtHandle) != 0) {
         releaseDescriptor();
         return true;
     }
@@ -214,7 +214,8 @@ bool Query::askDeliversRowAtExecute(bool& deliversRow)
 {
     static const char items[] = {isc_info_sql_stmt_type};
     char answer[16] = {};
-    if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer)
+        != 0) {
         return false;
     }
     deliversRow = detail::statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;
@@ -230,7 +231,7 @@ bool Query::layOutOutput(bool& deliversRow)
         if (!growDescriptor(numColumns)) {
             return true;
         }
-        if (isc_dsql_describe(status(), &stmtHandle, descriptorVersion, sqlda) != 0) {
+        if (isc_dsql_describe(statusWords(), &stmtHandle, descriptorVersion, sqlda) != 0) {
             return true;
         }
         numColumns = sqlda->sqld;
@@ -246,7 +247,7 @@ bool Query::layOutOutput(bool& deliversRow)
 
 bool Query::executeDeliveringRow(const XSQLDA* input)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     rowLayout(true);
     clientCallStarts();
     if (isc_dsql_execute2(vector, transactionHandle(), &stmtHandle, descriptorVersion, input, sqlda)
@@ -268,7 +269,7 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 bool Query::finishStatement()
 {
     clientCallStarts();
-    if (commitsItsWork() && isc_commit_transaction(status(), &trHandle) != 0) {
+    if (commitsItsWork() && isc_commit_transaction(statusWords(), &trHandle) != 0) {
         return true;
     }
     countsReadable = true;
@@ -286,7 +287,7 @@ void Query::openedCursor()
 bool Query::execute(const std::string& sql)
 {
     if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, status());
+        const detail::TimedCall timed(*callTimer, dbHandle, statusWords());
         return executeText(sql);
     }
     return executeText(sql);
@@ -294,7 +295,7 @@ bool Query::execute(const std::string& sql)
 
 bool Query::executeText(const std::string& sql)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     forgetLastResult(LastStep::Execute);
     // Closing a cursor that is not open fails harmlessly; the next calls overwrite it.
     isc_dsql_free_statement(vector, &stmtHandle, DSQL_close);
@@ -331,7 +332,7 @@ bool Query::executeText(const std::string& sql)
 
 bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if (numColumns == 0) {
         clientCallStarts();
         if (isc_dsql_execute(vector, transactionHandle(), &stmtHandle, descriptorVersion, input)
@@ -354,7 +355,7 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 bool Query::fetch()
 {
     if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, status());
+        const detail::TimedCall timed(*callTimer, dbHandle, statusWords());
         return fetchRow();
     }
     return fetchRow();
@@ -364,7 +365,7 @@ bool Query::fetchRow()
 {
     if (rowSource == RowSource::Cursor) {
         clientCallStarts();
-        return isc_dsql_fetch(status(), &stmtHandle, descriptorVersion, sqlda) == 0;
+        return isc_dsql_fetch(statusWords(), &stmtHandle, descriptorVersion, sqlda) == 0;
     }
     return fetchDeliveredRow();
 }
@@ -373,7 +374,7 @@ bool Query::fetchDeliveredRow()
 {
     // The client refuses a fetch on these statements; report as its fetch
     // does a row and then the end: status word 1 is 0.
-    detail::reportCode(status(), 0);
+    detail::reportCode(statusWords(), 0);
     const bool delivered = rowSource == RowSource::Delivered;
     rowSource = RowSource::Fetched;
     return delivered;
@@ -384,7 +385,7 @@ bool Query::close()
     lastStep = LastStep::Close;
     releaseDescriptor();
     cursorOpen = false;
-    return isc_dsql_free_statement(status(), &stmtHandle, DSQL_close) != 0;
+    return isc_dsql_free_statement(statusWords(), &stmtHandle, DSQL_close) != 0;
 }
 
 int Query::columnCount() { return numColumns; }

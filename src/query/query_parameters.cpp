@@ -14,7 +14,7 @@ using detail::descriptorVersion;
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
     if (callTimer != nullptr) {
-        const detail::TimedCall timed(*callTimer, dbHandle, status());
+        const detail::TimedCall timed(*callTimer, dbHandle, statusWords());
         return executeWithParameters(sql, parameters);
     }
     return executeWithParameters(sql, parameters);
@@ -22,7 +22,7 @@ bool Query::execute(const std::string& sql, const std::vector<Parameter>& parame
 
 bool Query::executeWithParameters(const std::string& sql, const std::vector<Parameter>& parameters)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     forgetLastResult(LastStep::Execute);
     if (cursorOpen) {
         // Only with a cursor: the call costs about as much as a whole insert.
@@ -48,7 +48,7 @@ bool Query::executeWithParameters(const std::string& sql, const std::vector<Para
 
 bool Query::prepareWithParameters(const std::string& sql, std::size_t given, bool candidate)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     preparedText.clear();
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
@@ -71,7 +71,7 @@ bool Query::prepareWithParameters(const std::string& sql, std::size_t given, boo
 
 bool Query::describeMarkers(std::size_t given)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     // Room for as many markers as values, so that one describe does when they match.
     const auto wanted = static_cast<short>(given < 1 ? 1 : given < SHRT_MAX ? given : SHRT_MAX);
     if ((inputSqlda == nullptr || inputSqlda->sqln < wanted) && !growInput(wanted)) {
@@ -141,12 +141,12 @@ bool Query::restoreOutput()
     if (!newDescriptor() || (columns > sqlda->sqln && !growDescriptor(columns))) {
         return true;
     }
-    return isc_dsql_describe(status(), &stmtHandle, descriptorVersion, sqlda) != 0;
+    return isc_dsql_describe(statusWords(), &stmtHandle, descriptorVersion, sqlda) != 0;
 }
 
 bool Query::bindAndRun(const std::vector<Parameter>& parameters)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     std::size_t blobs = 0;
     if (detail::bindParameters(vector, *inputSqlda, parameterSlots, parameters, varyingText, blobs)
         || (blobs > 0
@@ -168,7 +168,8 @@ long long Query::affectedRows()
     static const char items[] = {isc_info_sql_stmt_type, isc_info_sql_records};
     // The type (7 bytes), the four counts (3 + 4 * 7) and the ends.
     char answer[64] = {};
-    if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer)
+        != 0) {
         return 0;
     }
     return detail::changedRows(answer, sizeof answer);

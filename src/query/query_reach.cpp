@@ -1,5 +1,5 @@
 // Where the attachment's engine runs: in this process or across the network.
-#include "connection/attachment_kind.h"
+#include "database/attachment_kind.h"
 #include "query/query_internal.h"
 
 namespace fbquery {
@@ -10,7 +10,7 @@ bool Query::attachedLocally()
         // Its own vector: a caller's report stays as it was.
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
         bool remote = true;
-        const bool failed = connection_internal::askRemote(scratch, &dbHandle, remote);
+        const bool failed = detail::askRemote(scratch, &dbHandle, remote);
         reach = !failed && !remote ? Reach::Local : Reach::Remote;
     }
     return reach == Reach::Local;

@@ -15,7 +15,7 @@ bool Query::startTransaction()
         reportFailure(isc_bad_tpb_content);
         return true;
     }
-    return isc_start_transaction(status(), &trHandle, 1, &dbHandle, length,
+    return isc_start_transaction(statusWords(), &trHandle, 1, &dbHandle, length,
                                  length > 0 ? block : nullptr)
            != 0;
 }
@@ -47,7 +47,7 @@ bool Query::endTransaction(bool commitIt)
         explicitTransaction = false;
         return false;
     }
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if ((commitIt ? isc_commit_transaction(vector, &trHandle)
                   : isc_rollback_transaction(vector, &trHandle))
         != 0) {
@@ -75,7 +75,7 @@ bool Query::screenTransactionStatement(const std::string& sql, bool& candidate)
     // Its options would hold only for the one transaction it starts, beside
     // the options the Query starts every other with; on a bound Query it
     // would replace the shared transaction.
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     detail::reportText(vector, bound ? detail::refusedOnBoundQuery
                                      : "SET TRANSACTION is not run by execute(): use "
                                        "setTransactionOptions() and begin()");
@@ -90,7 +90,8 @@ bool Query::typeTransactionStatement(bool candidate)
     }
     static const char items[] = {isc_info_sql_stmt_type};
     char answer[16] = {};
-    if (isc_dsql_sql_info(status(), &stmtHandle, sizeof items, items, sizeof answer, answer) != 0) {
+    if (isc_dsql_sql_info(statusWords(), &stmtHandle, sizeof items, items, sizeof answer, answer)
+        != 0) {
         return true;
     }
     const std::uint32_t type = detail::statementType(answer, sizeof answer);

@@ -53,18 +53,18 @@ bool Query::enterTransaction()
         return trHandle == 0 && startTransaction();
     }
     if (sharedTransaction == nullptr) {
-        report(status(), isc_bad_trans_handle, "the Query's Transaction was destroyed");
+        report(statusWords(), isc_bad_trans_handle, "the Query's Transaction was destroyed");
         return true;
     }
     if (!sharedTransaction->active()) {
-        report(status(), isc_bad_trans_handle, "the Query's Transaction is not active");
+        report(statusWords(), isc_bad_trans_handle, "the Query's Transaction is not active");
         return true;
     }
     const auto& databases = sharedTransaction->databases;
     if (std::none_of(databases.begin(), databases.end(),
                      [this](const Database* database) { return database->dbHandle == dbHandle; })) {
         // Firebird's own answer would name only the handle.
-        report(status(), isc_bad_trans_handle,
+        report(statusWords(), isc_bad_trans_handle,
                "the Query's Transaction does not run on the Query's Database");
         return true;
     }
@@ -81,7 +81,7 @@ bool Query::refuseOwnTransactionCall()
     if (!bound) {
         return false;
     }
-    report(status(), isc_random,
+    report(statusWords(), isc_random,
            "a Query bound to a Transaction does not begin, commit or roll back: "
            "the Transaction's own calls do");
     return true;
@@ -93,7 +93,7 @@ bool Query::refuseTransactionStatement()
     if (!bound || !preparedEndsTransaction) {
         return false;
     }
-    report(status(), isc_random, detail::refusedOnBoundQuery);
+    report(statusWords(), isc_random, detail::refusedOnBoundQuery);
     return true;
 }
 

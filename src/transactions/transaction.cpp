@@ -58,7 +58,7 @@ Transaction::~Transaction()
     }
 }
 
-ISC_STATUS* Transaction::status()
+ISC_STATUS* Transaction::statusWords()
 {
     return databases.empty() ? ownStatus : databases.front()->statusVector;
 }
@@ -77,6 +77,14 @@ bool Transaction::start(std::initializer_list<Database*> list, const Transaction
 bool Transaction::startOn(Database* const* on, std::size_t count, const TransactionOptions& options)
 {
     ISC_STATUS* const vector = count > 0 && on[0] != nullptr ? on[0]->statusVector : ownStatus;
+    const bool failed = startReportingInto(vector, on, count, options);
+    keepReport(vector);
+    return failed;
+}
+
+bool Transaction::startReportingInto(ISC_STATUS* vector, Database* const* on, std::size_t count,
+                                     const TransactionOptions& options)
+{
     if (handle != 0) {
         report(vector, isc_random, "the transaction is already active");
         return true;
@@ -98,7 +106,7 @@ bool Transaction::startOn(Database* const* on, std::size_t count, const Transact
         existence.reserve(count);
         databases.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
-            on[i]->transactions.reserve(on[i]->transactions.size() + 1);
+            on[i]->transactions_.reserve(on[i]->transactions_.size() + 1);
         }
     } catch (const std::bad_alloc&) {
         detail::reportCode(vector, isc_virmemexh);
@@ -108,7 +116,7 @@ bool Transaction::startOn(Database* const* on, std::size_t count, const Transact
         existence.push_back({&on[i]->dbHandle, length, length > 0 ? block : nullptr});
         // Listed even when the start fails: a later commit() reports there.
         databases.push_back(on[i]);
-        on[i]->transactions.push_back(this);
+        on[i]->transactions_.push_back(this);
     }
     return isc_start_multiple(vector, &handle, static_cast<short>(count), existence.data()) != 0;
 }
@@ -119,32 +127,39 @@ bool Transaction::rollback() { return end(false); }
 
 bool Transaction::end(bool commitIt)
 {
-    ISC_STATUS* const vector = status();
+    ISC_STATUS* const vector = statusWords();
     if (handle == 0) {
         if (!commitIt) {
             return false;
         }
         report(vector, isc_random, "the transaction is not active");
+        keepReport(vector);
         return true;
     }
-    return (commitIt ? isc_commit_transaction(vector, &handle)
-                     : isc_rollback_transaction(vector, &handle))
-           != 0;
+    const bool failed = (commitIt ? isc_commit_transaction(vector, &handle)
+                                  : isc_rollback_transaction(vector, &handle))
+                        != 0;
+    keepReport(vector);
+    return failed;
 }
 
 bool Transaction::commitRetaining()
 {
+    ISC_STATUS* const vector = statusWords();
     if (handle == 0) {
-        report(status(), isc_random, "the transaction is not active");
+        report(vector, isc_random, "the transaction is not active");
+        keepReport(vector);
         return true;
     }
-    return isc_commit_retaining(status(), &handle) != 0;
+    const bool failed = isc_commit_retaining(vector, &handle) != 0;
+    keepReport(vector);
+    return failed;
 }
 
 void Transaction::leaveDatabases()
 {
     for (Database* const database : databases) {
-        removeEvery(database->transactions, this);
+        removeEvery(database->transactions_, this);
     }
     databases.clear();
 }
@@ -154,18 +169,34 @@ void Transaction::databaseGoing(Database& database)
     // Firebird 3's client hangs rolling back a transaction over several
     // attachments after one of them was detached, and a dropped database
     // leaves the handle invalid: end it while every attachment is there.
-    if (handle != 0 && isc_rollback_transaction(ownStatus, &handle) != 0) {
-        // Kept, it would be rolled back after the attachment is gone.
-        handle = 0;
+    if (handle != 0) {
+        if (isc_rollback_transaction(ownStatus, &handle) != 0) {
+            // Kept, it would be rolled back after the attachment is gone.
+            handle = 0;
+        }
+        lastReport_ = ownStatus;
+    } else if (lastReport_ == database.statusVector) {
+        std::copy(database.statusVector, database.statusVector + ISC_STATUS_LENGTH, ownStatus);
+        lastReport_ = ownStatus;
     }
     removeEvery(databases, &database);
 }
 
+void Transaction::keepReport(const ISC_STATUS* vector)
+{
+    const bool listed = std::any_of(databases.begin(), databases.end(),
+                                    [vector](Database* d) { return d->statusVector == vector; });
+    if (!listed && vector != ownStatus) {
+        std::copy(vector, vector + ISC_STATUS_LENGTH, ownStatus);
+    }
+    lastReport_ = listed ? vector : ownStatus;
+}
+
 void Database::endTransactions()
 {
-    while (!transactions.empty()) {
-        Transaction* const transaction = transactions.back();
-        transactions.pop_back();
+    while (!transactions_.empty()) {
+        Transaction* const transaction = transactions_.back();
+        transactions_.pop_back();
         transaction->databaseGoing(*this);
     }
 }

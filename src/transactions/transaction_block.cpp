@@ -1,6 +1,8 @@
 // Transaction options as the parameter block Firebird reads.
 #include "transactions/transaction_block.h"
 
+#include "parameter_block/block_builder.h"
+
 #include <ibase.h>
 
 namespace fbquery {
@@ -25,33 +27,32 @@ bool transactionBlock(const TransactionOptions& options, char (&block)[longestTr
     if (isDefault(options)) {
         return true;
     }
-    const auto put = [&block, &length](int item) { block[length++] = static_cast<char>(item); };
-    put(isc_tpb_version3);
+    BlockBuilder builder(BlockKind::Transaction, block, sizeof block);
     switch (options.isolation) {
-    case Isolation::Snapshot: put(isc_tpb_concurrency); break;
+    case Isolation::Snapshot: builder.tag(isc_tpb_concurrency); break;
     case Isolation::ReadCommitted:
         // Readers never wait for writers: they read the last committed version.
-        put(isc_tpb_read_committed);
-        put(isc_tpb_rec_version);
+        builder.tag(isc_tpb_read_committed);
+        builder.tag(isc_tpb_rec_version);
         break;
-    case Isolation::Consistency: put(isc_tpb_consistency); break;
+    case Isolation::Consistency: builder.tag(isc_tpb_consistency); break;
     default: return false;
     }
-    put(options.readOnly ? isc_tpb_read : isc_tpb_write);
+    builder.tag(options.readOnly ? isc_tpb_read : isc_tpb_write);
     if (options.lockTimeoutSeconds == 0) {
-        put(isc_tpb_nowait);
-        return true;
-    }
-    put(isc_tpb_wait);
-    if (options.lockTimeoutSeconds != -1) {
-        // Firebird itself refuses values outside 1..32767 (isc_bad_tpb_content).
-        put(isc_tpb_lock_timeout);
-        put(4);
-        const auto seconds = static_cast<unsigned int>(options.lockTimeoutSeconds);
-        for (int shift = 0; shift < 32; shift += 8) {
-            put(static_cast<int>((seconds >> shift) & 0xFFu));
+        builder.tag(isc_tpb_nowait);
+    } else {
+        builder.tag(isc_tpb_wait);
+        if (options.lockTimeoutSeconds != -1) {
+            // Firebird itself refuses values outside 1..32767 (isc_bad_tpb_content).
+            builder.number(isc_tpb_lock_timeout,
+                           static_cast<std::uint32_t>(options.lockTimeoutSeconds));
         }
     }
+    if (builder.refused()) {
+        return false;
+    }
+    length = static_cast<short>(builder.length());
     return true;
 }
 

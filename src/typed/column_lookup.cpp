@@ -40,14 +40,28 @@ std::string_view labelOf(const XSQLVAR& column)
 
 int Query::columnIndex(std::string_view name)
 {
-    const bool plain = isPlainName(name);
-    for (int i = 0; i < laidOutColumns; ++i) {
-        const std::string_view label = labelOf(sqlda->sqlvar[i]);
-        if (plain ? sameIgnoringCase(label, name) : label == name) {
-            return i;
+    // The label itself first, then the upper-case label Firebird folds a
+    // plain name to, then (for a plain name) one in any other case.
+    const auto first = [&](auto matches) {
+        for (int i = 0; i < laidOutColumns; ++i) {
+            if (matches(labelOf(sqlda->sqlvar[i]))) {
+                return i;
+            }
         }
+        return -1;
+    };
+    int found = first([name](std::string_view label) { return label == name; });
+    if (found >= 0 || !isPlainName(name)) {
+        return found;
     }
-    return -1;
+    found = first([name](std::string_view label) {
+        return label.size() == name.size()
+               && std::equal(label.begin(), label.end(), name.begin(),
+                             [](char l, char n) { return l == upper(n); });
+    });
+    return found >= 0
+               ? found
+               : first([name](std::string_view label) { return sameIgnoringCase(label, name); });
 }
 
 int Query::columnScale(int index)

@@ -11,7 +11,7 @@ Query* Rows::next(Query& query)
         return &query;
     }
     // Status word 1 is 0 at the end of the rows, the error code otherwise.
-    const ISC_STATUS* const vector = query.status();
+    const ISC_STATUS* const vector = query.statusWords();
     if (vector[1] != 0) {
         throw Error(vector);
     }

@@ -1,6 +1,8 @@
 // The refusals of Query::get<T>(), naming the column, its kind and T.
 #include <fbquery/typed_reads.h>
 
+#include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -51,12 +53,44 @@ void refuseKind(Query& query, int index, const char* target)
                                 + ", which does not convert to " + target);
 }
 
+namespace {
+
+/// For a FLOAT or DOUBLE PRECISION whose shortest text is not its exact value
+/// (0.1 is stored as a binary fraction near it), " (exactly <digits>: a binary
+/// fraction, not <text>)"; empty otherwise.
+std::string exactBinaryValue(const XSQLVAR& column, const std::string& text)
+{
+    double value = 0;
+    if ((column.sqltype & ~1) == SQL_DOUBLE) {
+        std::memcpy(&value, column.sqldata, sizeof value);
+    } else if ((column.sqltype & ~1) == SQL_FLOAT) {
+        float single = 0;
+        std::memcpy(&single, column.sqldata, sizeof single);
+        value = single;
+    } else {
+        return {};
+    }
+    // A double's exact decimal expansion has at most 767 significant digits.
+    char digits[800];
+    const auto written
+        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 767);
+    const std::string exact(digits, written.ec == std::errc() ? written.ptr : digits);
+    if (exact.empty() || exact == text) {
+        return {};
+    }
+    return " (exactly " + exact + ": a binary fraction, not " + text + ")";
+}
+
+}  // namespace
+
 void refuseValue(Query& query, int index, const char* target)
 {
     const XSQLVAR& column = query.sqlda->sqlvar[index];
     // Only numbers, dates and times are refused for their value: text() writes each.
-    throw std::range_error(columnOf(query, index) + " holds the " + kindOf(column) + " "
-                           + *query.text(index) + ", which " + target + " cannot hold exactly");
+    const std::string text = *query.text(index);
+    throw std::range_error(columnOf(query, index) + " holds the " + kindOf(column) + " " + text
+                           + exactBinaryValue(column, text) + ", which " + target
+                           + " cannot hold exactly");
 }
 
 void refuseName(std::string_view name)

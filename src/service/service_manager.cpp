@@ -1,10 +1,10 @@
 // ServiceManager: attaching, the server's version, and backup and restore,
 // whose output is read line by line until gbak says it has finished.
-#include "services/service_request.h"
+#include "service/service_request.h"
 #include "status/status_text.h"
 #include "status/status_words.h"
 
-#include <fbquery/service.h>
+#include <fbquery/service_manager.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +12,7 @@
 namespace fbquery {
 namespace {
 
-using services_internal::ServiceRequest;
+using detail::ServiceRequest;
 
 /// Room for one line of output and for the version text.
 constexpr unsigned short answerSize = 16384;
@@ -34,10 +34,11 @@ bool answerText(const std::vector<char>& answer, char item, std::string& text)
 bool runAction(ISC_STATUS* status, isc_svc_handle* handle, const ServiceRequest& request,
                const ServiceOutput& progress)
 {
-    const std::vector<char>& bytes = request.bytes();
-    if (isc_service_start(status, handle, nullptr, static_cast<unsigned short>(bytes.size()),
-                          bytes.data())
-        != 0) {
+    if (request.refused()) {
+        detail::reportCode(status, isc_bad_spb_form);
+        return true;
+    }
+    if (isc_service_start(status, handle, nullptr, request.length(), request.data()) != 0) {
         return true;
     }
     const char item = isc_info_svc_line;
@@ -73,15 +74,15 @@ ServiceManager::~ServiceManager()
 bool ServiceManager::connect(const std::string& host, const std::string& user,
                              const std::string& password)
 {
-    std::vector<char> block;
+    char block[detail::longestAttachSpb];
+    const std::size_t length = detail::attachBlock(user, password, block);
     const std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
-    if (!services_internal::attachBlock(user, password, block)
-        || name.size() > services_internal::maxAttachText) {
+    if (length == 0 || name.size() > detail::maxAttachText) {
         detail::reportCode(statusVector, isc_bad_spb_form);
         return true;
     }
     return isc_service_attach(statusVector, static_cast<unsigned short>(name.size()), name.c_str(),
-                              &svcHandle, static_cast<unsigned short>(block.size()), block.data())
+                              &svcHandle, static_cast<unsigned short>(length), block)
            != 0;
 }
 
@@ -91,10 +92,8 @@ bool ServiceManager::backup(const std::string& database, const std::string& file
                             const ServiceOutput& progress)
 {
     ServiceRequest request(isc_action_svc_backup);
-    if (!request.text(isc_spb_dbname, database) || !request.text(isc_spb_bkp_file, file)) {
-        detail::reportCode(statusVector, isc_bad_spb_form);
-        return true;
-    }
+    request.text(isc_spb_dbname, database);
+    request.text(isc_spb_bkp_file, file);
     if (progress) {
         request.flag(isc_spb_verbose);
     }
@@ -105,10 +104,8 @@ bool ServiceManager::restore(const std::string& file, const std::string& databas
                              const RestoreOptions& options, const ServiceOutput& progress)
 {
     ServiceRequest request(isc_action_svc_restore);
-    if (!request.text(isc_spb_bkp_file, file) || !request.text(isc_spb_dbname, database)) {
-        detail::reportCode(statusVector, isc_bad_spb_form);
-        return true;
-    }
+    request.text(isc_spb_bkp_file, file);
+    request.text(isc_spb_dbname, database);
     request.number(isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);
     if (options.pageSize > 0) {
         request.number(isc_spb_res_page_size, static_cast<std::uint32_t>(options.pageSize));

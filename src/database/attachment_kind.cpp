@@ -1,10 +1,10 @@
 // The layers of an attachment, as isc_info_implementation lists them.
-#include "connection/attachment_kind.h"
+#include "database/attachment_kind.h"
 
 #include <climits>
 #include <cstddef>
 
-namespace fbquery::connection_internal {
+namespace fbquery::detail {
 
 bool askRemote(ISC_STATUS* vector, isc_db_handle* database, bool& remote)
 {
@@ -52,4 +52,4 @@ long long blobLength(isc_blob_handle* blob)
     return total > static_cast<unsigned long long>(LLONG_MAX) ? -1 : static_cast<long long>(total);
 }
 
-}  // namespace fbquery::connection_internal
+}  // namespace fbquery::detail

@@ -3,7 +3,7 @@
 
 #include <ibase.h>
 
-namespace fbquery::connection_internal {
+namespace fbquery::detail {
 
 /// Asks the client (isc_info_implementation) whether the attachment reaches
 /// its engine through the remote interface, as over TCP, rather than in this
@@ -14,4 +14,4 @@ bool askRemote(ISC_STATUS* vector, isc_db_handle* database, bool& remote);
 /// its own; -1 when the call fails.
 long long blobLength(isc_blob_handle* blob);
 
-}  // namespace fbquery::connection_internal
+}  // namespace fbquery::detail

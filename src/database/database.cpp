@@ -1,0 +1,114 @@
+// Attaching and detaching: the database parameter block, with or without the
+// connection character set, and its release.
+#include "calls/attachment_gate.h"
+#include "parameter_block/block_builder.h"
+#include "status/status_words.h"
+#include <fbquery/database.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace fbquery {
+
+namespace {
+
+using detail::BlockKind;
+
+constexpr ISC_LONG sweepInterval = 16384;
+
+/// The attach block at its longest: the version, the sweep interval, the user
+/// name, the password and the character set.
+constexpr std::size_t longestAttachBlock
+    = detail::blockHeaderSize(BlockKind::Database) + detail::numberItemSize(BlockKind::Database)
+      + 2 * detail::textItemSize(BlockKind::Database, maxCredentialLength)
+      + detail::textItemSize(BlockKind::Database, maxCharacterSetLength);
+
+/// Frees what malloc took.
+struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+
+/// True when text is there and at most `longest` characters long.
+bool fits(const char* text, std::size_t longest)
+{
+    return text != nullptr && strnlen(text, longest + 1) <= longest;
+}
+
+/// connect()'s attach; characterSet null for the block without isc_dpb_lc_ctype.
+bool attach(Database& database, const char* user, const char* password, const char* path,
+            const char* characterSet)
+{
+    if (!fits(user, maxCredentialLength) || !fits(password, maxCredentialLength)
+        || !fits(path, maxPathLength)
+        || (characterSet != nullptr && !fits(characterSet, maxCharacterSetLength))) {
+        detail::reportCode(database.statusVector, isc_bad_dpb_content);
+        return true;
+    }
+
+    // On the heap as it always was: a block that cannot be taken attaches
+    // nothing and reports isc_virmemexh.
+    const std::unique_ptr<char, FreeBytes> storage(
+        static_cast<char*>(std::malloc(longestAttachBlock)));
+    if (storage == nullptr) {
+        detail::reportCode(database.statusVector, isc_virmemexh);
+        return true;
+    }
+    detail::BlockBuilder block(BlockKind::Database, storage.get(), longestAttachBlock);
+    block.number(isc_dpb_sweep_interval, sweepInterval);
+    block.text(isc_dpb_user_name, user);
+    block.text(isc_dpb_password, password);
+    if (characterSet != nullptr) {
+        block.text(isc_dpb_lc_ctype, characterSet);
+    }
+    if (block.refused()) {
+        detail::reportCode(database.statusVector, block.refusal());
+        return true;
+    }
+    return isc_attach_database(database.statusVector, 0, path, &database.dbHandle,
+                               static_cast<short>(block.length()), storage.get())
+           != 0;
+}
+
+}  // namespace
+
+bool Database::connect(const char* user, const char* password, const char* path)
+{
+    return attach(*this, user, password, path, nullptr);
+}
+
+bool Database::connect(const char* user, const char* password, const char* path,
+                       const char* characterSet)
+{
+    // An empty name would attach as the three-argument form does, with no
+    // character set: a silent NONE connection that the caller did not ask for.
+    if (characterSet == nullptr || characterSet[0] == '\0') {
+        detail::reportCode(statusVector, isc_bad_dpb_content);
+        return true;
+    }
+    return attach(*this, user, password, path, characterSet);
+}
+
+Database::~Database()
+{
+    endTransactions();
+    detail::GateHold listeners(dbHandle);
+    listeners.close();
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    // Firebird 3 refuses a detach while transactions are open, yet shuts the
+    // attachment down and keeps the handle: the second detach releases it.
+    if (dbHandle != 0 && isc_detach_database(scratch, &dbHandle) != 0 && dbHandle != 0) {
+        isc_detach_database(scratch, &dbHandle);
+    }
+}
+
+void Database::disconnect()
+{
+    endTransactions();
+    // Even a refused detach shuts the attachment down (see the destructor).
+    detail::GateHold listeners(dbHandle);
+    listeners.close();
+    isc_detach_database(statusVector, &dbHandle);
+}
+
+}  // namespace fbquery

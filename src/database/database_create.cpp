@@ -1,0 +1,101 @@
+// Creating a database file with this Database as its first attachment, and
+// dropping the attached one.
+#include <fbquery/database.h>
+
+#include "calls/attachment_gate.h"
+#include "parameter_block/block_builder.h"
+#include "status/status_words.h"
+
+#include <cstring>
+
+namespace fbquery {
+
+namespace {
+
+using detail::BlockKind;
+
+/// The create block at its longest: the version, four texts (user name,
+/// password, two character sets) and three numbers (dialect, page size,
+/// forced writes).
+constexpr std::size_t longestCreateBlock
+    = detail::blockHeaderSize(BlockKind::Database)
+      + 2 * detail::textItemSize(BlockKind::Database, maxCredentialLength)
+      + 2 * detail::textItemSize(BlockKind::Database, maxCharacterSetLength)
+      + 3 * detail::numberItemSize(BlockKind::Database);
+
+/// Appends a text item; false when the text is absent or longer than `longest`.
+bool boundedText(detail::BlockBuilder& block, unsigned char item, const char* value,
+                 std::size_t longest)
+{
+    if (value == nullptr || strnlen(value, longest + 1) > longest) {
+        return false;
+    }
+    return block.text(item, value);
+}
+
+/// The block of create(); false when a text is too long or absent.
+bool createBlock(const char* user, const char* password, const CreateOptions& options,
+                 detail::BlockBuilder& block)
+{
+    if (!boundedText(block, isc_dpb_user_name, user, maxCredentialLength)
+        || !boundedText(block, isc_dpb_password, password, maxCredentialLength)) {
+        return false;
+    }
+    // Every statement of the library runs in dialect 3; without this item
+    // Firebird would make a dialect 1 database.
+    block.number(isc_dpb_sql_dialect, SQL_DIALECT_V6);
+    if (options.pageSize != 0) {
+        block.number(isc_dpb_page_size, static_cast<std::uint32_t>(options.pageSize));
+    }
+    if (!options.characterSet.empty()
+        && !boundedText(block, isc_dpb_set_db_charset, options.characterSet.c_str(),
+                        maxCharacterSetLength)) {
+        return false;
+    }
+    if (!options.connectionCharacterSet.empty()
+        && !boundedText(block, isc_dpb_lc_ctype, options.connectionCharacterSet.c_str(),
+                        maxCharacterSetLength)) {
+        return false;
+    }
+    if (!options.forcedWrites) {
+        block.number(isc_dpb_force_write, 0);
+    }
+    return !block.refused();
+}
+
+}  // namespace
+
+bool Database::create(const char* user, const char* password, const char* path,
+                      const CreateOptions& options)
+{
+    if (dbHandle != 0) {
+        detail::report(statusVector, isc_random,
+                       "the Database is attached already: disconnect first");
+        return true;
+    }
+    char bytes[longestCreateBlock];
+    detail::BlockBuilder block(BlockKind::Database, bytes, sizeof bytes);
+    if (!createBlock(user, password, options, block) || path == nullptr
+        || strnlen(path, maxPathLength + 1) > maxPathLength) {
+        detail::reportCode(statusVector, isc_bad_dpb_content);
+        return true;
+    }
+    return isc_create_database(statusVector, 0, path, &dbHandle, static_cast<short>(block.length()),
+                               bytes, 0)
+           != 0;
+}
+
+bool Database::drop()
+{
+    // A drop leaves the handle of a transaction still open on it invalid.
+    endTransactions();
+    // A refused drop leaves the attachment as it was: its listeners go on.
+    detail::GateHold listeners(dbHandle);
+    const bool failed = isc_drop_database(statusVector, &dbHandle) != 0;
+    if (!failed) {
+        listeners.close();
+    }
+    return failed;
+}
+
+}  // namespace fbquery
