@@ -15,7 +15,7 @@ declare -A layer=(
     [coding]=1
     [status]=2 [parameter_block]=2 [calls]=2
     [statement]=3 [transaction]=3
-    [query]=4 [batch]=4 [blob]=4 [database]=4 [event]=4 [events]=4
+    [query]=4 [batch]=4 [blob]=4 [database]=4 [event]=4
     [service]=4 [typed]=4 [error]=4 [pool]=4
 )
 

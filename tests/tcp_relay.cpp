@@ -121,6 +121,14 @@ void TcpRelay::cut()
     }
 }
 
+void TcpRelay::freeze()
+{
+    if (thread_.joinable()) {
+        const char hold = 'f';
+        (void)!::write(wake_[1], &hold, 1);
+    }
+}
+
 void TcpRelay::down()
 {
     cut();
@@ -139,7 +147,8 @@ bool TcpRelay::up()
     if (listener_ < 0) {
         return false;
     }
-    // The byte that stopped the last run.
+    // The byte that stopped the last run, unless the run read it (none then:
+    // the pipe does not block).
     char stop = 0;
     (void)!::read(wake_[0], &stop, 1);
     thread_ = std::thread([this] { run(); });
@@ -149,17 +158,28 @@ bool TcpRelay::up()
 void TcpRelay::run()
 {
     std::vector<std::pair<int, int>> pairs;  // client side, server side
+    bool frozen = false;
     for (;;) {
-        std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-        for (const auto& [client, server] : pairs) {
-            watched.push_back({client, POLLIN, 0});
-            watched.push_back({server, POLLIN, 0});
+        std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}};
+        if (!frozen) {
+            watched.push_back({listener_, POLLIN, 0});
+            for (const auto& [client, server] : pairs) {
+                watched.push_back({client, POLLIN, 0});
+                watched.push_back({server, POLLIN, 0});
+            }
         }
         if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
             break;
         }
         if (watched[0].revents != 0) {
-            break;
+            char order = 's';
+            if (::read(wake_[0], &order, 1) != 1 || order != 'f') {
+                break;
+            }
+            frozen = true;
+        }
+        if (frozen) {
+            continue;
         }
         std::vector<std::pair<int, int>> open;
         for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -1,8 +1,8 @@
 /**
  * @file tcp_relay.h
  * @brief A TCP relay on 127.0.0.1 in front of a server on this machine, which a
- *        test can cut: to a client attached through it, a server that vanished
- *        without being stopped.
+ *        test can cut (to a client attached through it, a server that vanished
+ *        without being stopped) or freeze (a server that went silent).
  */
 #pragma once
 
@@ -37,6 +37,10 @@ public:
     /// Closes both ends of every relayed connection and stops accepting; waits
     /// until the relay's thread is gone.
     void cut();
+
+    /// Stops passing bytes and accepting, and keeps every connection open:
+    /// nothing said either way arrives until cut().
+    void freeze();
 
     /// cut(), and closes the listening socket too: new connections are then
     /// refused, as by a host whose server is down.

@@ -7,19 +7,18 @@
 #include "attachment.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
+#include "event_support.h"
 #include "row_names.h"
 
 #include <fbquery/database.h>
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 #include <fbquery/query.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -30,90 +29,6 @@ using namespace std::chrono_literals;
 
 namespace fbtest {
 namespace {
-
-/// Long enough for any delivery on a loaded machine; only a failing test waits it out.
-constexpr std::chrono::milliseconds patience = 20s;
-
-std::string postBlock(const std::vector<std::pair<std::string, int>>& posts)
-{
-    std::string sql = "EXECUTE BLOCK AS BEGIN ";
-    for (const auto& [name, times] : posts) {
-        for (int i = 0; i < times; ++i) {
-            sql += "POST_EVENT '" + name + "'; ";
-        }
-    }
-    return sql + "END";
-}
-
-/// Waits until `sentinel` has been posted, adding up every count on the way.
-EventCounts countsUntil(EventListener& listener, const std::string& sentinel)
-{
-    EventCounts total;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (total.count(sentinel) == 0 && std::chrono::steady_clock::now() < deadline) {
-        EventCounts counts;
-        if (listener.wait(patience, counts)) {
-            ADD_FAILURE() << "wait failed: " << listener.errorText();
-            break;
-        }
-        for (const auto& [name, count] : counts) {
-            total[name] += count;
-        }
-    }
-    EXPECT_EQ(total.count(sentinel), 1u) << sentinel << " never arrived";
-    total.erase(sentinel);
-    return total;
-}
-
-/// What a callback listener saw: each call's counts and thread.
-class Deliveries {
-public:
-    EventListener::Callback callback()
-    {
-        return [this](const EventCounts& counts) {
-            const std::lock_guard<std::mutex> guard(mutex_);
-            for (const auto& [name, count] : counts) {
-                total_[name] += count;
-            }
-            ++calls_;
-            thread_ = std::this_thread::get_id();
-            changed_.notify_all();
-        };
-    }
-
-    /// Waits until `name` has been delivered at least `count` times.
-    bool awaitCount(const std::string& name, unsigned long count)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, patience, [&] {
-            const auto found = total_.find(name);
-            return found != total_.end() && found->second >= count;
-        });
-    }
-
-    EventCounts total() const
-    {
-        const std::lock_guard<std::mutex> guard(mutex_);
-        return total_;
-    }
-    int calls() const
-    {
-        const std::lock_guard<std::mutex> guard(mutex_);
-        return calls_;
-    }
-    std::thread::id thread() const
-    {
-        const std::lock_guard<std::mutex> guard(mutex_);
-        return thread_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    EventCounts total_;
-    int calls_ = 0;
-    std::thread::id thread_;
-};
 
 class Events : public SessionTest {
 protected:

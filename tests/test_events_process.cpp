@@ -4,7 +4,7 @@
 #include "database_fixtures.h"
 
 #include <fbquery/database.h>
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include <fbquery/blob_reader.h>
 #include <fbquery/error.h>
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 #include <fbquery/service_manager.h>
 #include <fbquery/status_view.h>
 #include <fbquery/transaction.h>

@@ -41,7 +41,7 @@
 #include <fbquery/blob_source.h>
 #include <fbquery/database.h>
 #include <fbquery/error.h>
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 #include <fbquery/parameter.h>
 #include <fbquery/pool.h>
 #include <fbquery/query.h>

@@ -1,5 +1,6 @@
 // Attaching and detaching: the database parameter block, with or without the
 // connection character set, and its release.
+#include "calls/attachment_gate.h"
 #include "parameter_block/block_builder.h"
 #include "status/status_words.h"
 #include <fbquery/database.h>
@@ -91,6 +92,8 @@ bool Database::connect(const char* user, const char* password, const char* path,
 Database::~Database()
 {
     endTransactions();
+    detail::GateHold listeners(dbHandle);
+    listeners.close();
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     // Firebird 3 refuses a detach while transactions are open, yet shuts the
     // attachment down and keeps the handle: the second detach releases it.
@@ -102,6 +105,9 @@ Database::~Database()
 void Database::disconnect()
 {
     endTransactions();
+    // Even a refused detach shuts the attachment down (see the destructor).
+    detail::GateHold listeners(dbHandle);
+    listeners.close();
     isc_detach_database(statusVector, &dbHandle);
 }
 

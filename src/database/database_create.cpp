@@ -2,6 +2,7 @@
 // dropping the attached one.
 #include <fbquery/database.h>
 
+#include "calls/attachment_gate.h"
 #include "parameter_block/block_builder.h"
 #include "status/status_words.h"
 
@@ -88,7 +89,13 @@ bool Database::drop()
 {
     // A drop leaves the handle of a transaction still open on it invalid.
     endTransactions();
-    return isc_drop_database(statusVector, &dbHandle) != 0;
+    // A refused drop leaves the attachment as it was: its listeners go on.
+    detail::GateHold listeners(dbHandle);
+    const bool failed = isc_drop_database(statusVector, &dbHandle) != 0;
+    if (!failed) {
+        listeners.close();
+    }
+    return failed;
 }
 
 }  // namespace fbquery

@@ -1,7 +1,7 @@
 // EventListener::status(): the last failure, kept by the listener's core.
-#include "events/listener_core.h"
+#include "event/listener_core.h"
 
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 
 namespace fbquery {
 

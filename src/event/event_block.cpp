@@ -1,6 +1,6 @@
 // Event parameter blocks, laid out by the one block builder: a version byte,
 // then per name its length byte, its bytes and a four-byte count.
-#include "events/event_block.h"
+#include "event/event_block.h"
 
 #include "parameter_block/block_builder.h"
 

@@ -1,69 +1,27 @@
-// Queueing, delivery and cancelling of the event blocks of one listen().
+// Arming, queueing, delivery and cancelling of the event blocks of one listen();
+// the callback thread is in listener_callbacks.cpp.
 //
 // Resource         | acquired by                 | released by
 // -----------------+-----------------------------+----------------------------------------
 // registry tokens  | arm(), one per block        | stop(), the destructor
-// queued requests  | arm(), requeue()            | a delivery; stop() cancels the rest
+// queued requests  | the arming thread, requeue()| a delivery; stop() cancels the rest (or
+//                  |                             | the arming thread when listen() gave up)
 // callback thread  | startCallbacks()            | stop(): joined, or detached when the
-//                  |                             | callback itself stops the listener
-#include "events/listener_core.h"
+//                  |                             | listener stops on that thread
+// arming thread    | arm()                       | arm(): joined, or detached when the
+//                  |                             | client holds it past the limit
+#include "event/listener_core.h"
 
+#include "event/delivery_registry.h"
 #include "status/status_text.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 namespace fbquery::detail {
-namespace {
 
-struct Registration {
-    std::weak_ptr<ListenerCore> core;
-    std::size_t block{};
-};
-
-/// Where a delivery finds its block.
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<std::uintptr_t, Registration> entries;
-    std::uintptr_t nextToken = 1;
-};
-
-Registry& registry()
-{
-    // Never destroyed: the client's thread may still deliver while the process exits.
-    static Registry* const instance = new Registry();
-    return *instance;
-}
-
-/// The client calls it on its own thread, once per delivery.
-void onDelivery(void* token, ISC_USHORT length, const ISC_UCHAR* bytes)
-{
-    // Cancelling over TCP delivers once more with nothing in it.
-    if (bytes == nullptr || length == 0) {
-        return;
-    }
-    std::shared_ptr<ListenerCore> core;
-    std::size_t block = 0;
-    {
-        Registry& known = registry();
-        const std::lock_guard<std::mutex> guard(known.mutex);
-        const auto found = known.entries.find(reinterpret_cast<std::uintptr_t>(token));
-        if (found == known.entries.end()) {
-            return;
-        }
-        core = found->second.core.lock();
-        block = found->second.block;
-    }
-    if (core != nullptr) {
-        core->deliver(block, length, bytes);
-    }
-}
-
-}  // namespace
-
-ListenerCore::ListenerCore(isc_db_handle attachment) : attachment_(attachment) {}
+ListenerCore::ListenerCore(isc_db_handle attachment) : gate_(attachment) {}
 
 ListenerCore::~ListenerCore() { unregister(); }
 
@@ -72,119 +30,114 @@ bool ListenerCore::arm(std::vector<EventBlock> blocks, std::chrono::milliseconds
     {
         const std::lock_guard<std::mutex> guard(mutex_);
         blocks_ = std::move(blocks);
+        arming_ = true;
     }
-    {
-        Registry& known = registry();
-        const std::lock_guard<std::mutex> guard(known.mutex);
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
-            blocks_[i].token = known.nextToken++;
-            known.entries[blocks_[i].token] = Registration{weak_from_this(), i};
-        }
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        blocks_[i].token = registerBlock(weak_from_this(), i);
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // On a thread of its own: a server that went silent holds the client's
+    // call, and listen() must still return in time.
+    std::thread armer([self = shared_from_this()] { self->queueFirst(); });
     bool answered = false;
-    for (EventBlock& block : blocks_) {
-        if (!queue(block)) {
-            stop();
-            return true;
-        }
-    }
+    bool failed = false;
+    bool lost = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        answered = arrived_.wait_until(lock, deadline, [this] {
-            return std::all_of(blocks_.begin(), blocks_.end(),
-                               [](const EventBlock& block) { return block.arrived; });
+        arrived_.wait_until(lock, deadline, [this] {
+            return lost_ || (!arming_ && (armingFailed_ || allArrived()));
         });
-        running_ = answered;
+        answered = !arming_ && allArrived();
+        failed = !arming_ && armingFailed_;
+        lost = lost_;
+        running_ = answered && !lost;
     }
-    if (!answered) {
-        const ISC_STATUS timedOut[] = {isc_arg_gds, isc_net_event_connect_timeout, isc_arg_end};
-        fail(timedOut);
+    if (failed || lost || !answered) {
+        if (lost) {
+            const ISC_STATUS lostStatus[] = {isc_arg_gds, isc_lost_db_connection, isc_arg_end};
+            fail(lostStatus);
+        } else if (!failed) {
+            const ISC_STATUS timedOut[] = {isc_arg_gds, isc_net_event_connect_timeout, isc_arg_end};
+            fail(timedOut);
+        }
+        bool armerDone = false;
+        {
+            const std::lock_guard<std::mutex> guard(mutex_);
+            armerDone = !arming_;
+        }
+        if (armerDone) {
+            armer.join();
+        } else {
+            // It cancels what it queued once the client lets it go (stop()).
+            armer.detach();
+        }
         stop();
         return true;
     }
+    armer.join();
     // The first deliveries only set the starting counts.
     EventCounts ignored;
-    take(ignored);
-    if (requeue()) {
+    if (collect(ignored) || requeue()) {
         stop();
         return true;
     }
     return false;
 }
 
-void ListenerCore::startCallbacks(EventListener::Callback onPosts)
+void ListenerCore::queueFirst()
 {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    onPosts_ = std::move(onPosts);
-    callbacks_ = true;
-    // The thread starts by taking mutex_, so it sees both fields set.
-    callbackThread_ = std::thread([self = shared_from_this()] { self->callbackLoop(); });
-    callbackThreadId_ = callbackThread_.get_id();
-}
-
-void ListenerCore::callbackLoop()
-{
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            arrived_.wait(lock, [this] { return stopping_ || anyArrived(); });
-            if (stopping_) {
-                break;
-            }
-            busy_ = true;
-        }
-        EventCounts counts;
-        take(counts);
-        if (!counts.empty()) {
-            onPosts_(counts);
-        }
-        // After the callback, so that the queueing's round trip does not delay it.
-        const bool failed = requeue();
-        bool leave = false;
-        {
-            const std::lock_guard<std::mutex> guard(mutex_);
-            leave = stopping_ || failed;
-        }
-        if (leave) {
-            // Before stop() returns: what the callback holds goes with the listener.
-            onPosts_ = nullptr;
-        }
-        {
-            const std::lock_guard<std::mutex> guard(mutex_);
-            busy_ = false;
-        }
-        idle_.notify_all();
-        if (leave) {
-            return;
+    bool failed = false;
+    for (EventBlock& block : blocks_) {
+        if (!queue(block)) {
+            failed = true;
+            break;
         }
     }
-    onPosts_ = nullptr;
+    bool abandoned = false;
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        arming_ = false;
+        armingFailed_ = failed;
+        abandoned = stopping_;
+    }
+    arrived_.notify_all();
+    if (abandoned) {
+        cancelQueued();
+    }
 }
 
 bool ListenerCore::awaitDelivery(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_until(lock, deadline, [this] { return stopping_ || anyArrived(); })
-           && !stopping_;
+    return arrived_.wait_until(lock, deadline, [this] {
+        return stopping_ || lost_ || anyArrived();
+    }) && !stopping_;
 }
 
-void ListenerCore::take(EventCounts& counts)
+bool ListenerCore::collect(EventCounts& counts)
 {
     std::vector<std::size_t> due;
     std::vector<std::vector<ISC_UCHAR>> deliveries;
+    bool lost = false;
     {
         const std::lock_guard<std::mutex> guard(mutex_);
         if (stopping_) {
-            return;
+            return false;
         }
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        lost = lost_;
+        for (std::size_t i = 0; i < blocks_.size() && !lost; ++i) {
             if (blocks_[i].arrived) {
                 blocks_[i].arrived = false;
                 due.push_back(i);
                 deliveries.push_back(blocks_[i].delivered);
             }
         }
+    }
+    if (lost) {
+        // Worded here, not on the client's thread that delivered it.
+        const ISC_STATUS status[] = {isc_arg_gds, isc_lost_db_connection, isc_arg_end};
+        fail(status);
+        return true;
     }
     for (std::size_t k = 0; k < due.size(); ++k) {
         EventBlock& block = blocks_[due[k]];
@@ -197,6 +150,7 @@ void ListenerCore::take(EventCounts& counts)
             block.armed = true;
         }
     }
+    return false;
 }
 
 bool ListenerCore::requeue()
@@ -212,10 +166,17 @@ bool ListenerCore::requeue()
 bool ListenerCore::queue(EventBlock& block)
 {
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    isc_db_handle handle = attachment_;
-    if (isc_que_events(status, &handle, &block.id, static_cast<short>(block.counted.size()),
-                       block.counted.data(), onDelivery, reinterpret_cast<void*>(block.token))
-        != 0) {
+    ISC_STATUS result = 0;
+    const bool passed = gate_.pass([&](isc_db_handle& handle) {
+        result = isc_que_events(status, &handle, &block.id,
+                                static_cast<short>(block.counted.size()), block.counted.data(),
+                                onDelivery, reinterpret_cast<void*>(block.token));
+    });
+    if (!passed) {
+        // The Database ended the attachment: nothing more arrives.
+        return true;
+    }
+    if (result != 0) {
         fail(status);
         return false;
     }
@@ -227,10 +188,12 @@ void ListenerCore::stop()
 {
     std::thread finished;
     bool onCallbackThread = false;
+    bool armerOwnsBlocks = false;
     {
         const std::lock_guard<std::mutex> guard(mutex_);
         stopping_ = true;
         running_ = false;
+        armerOwnsBlocks = arming_;
         onCallbackThread = callbacks_ && std::this_thread::get_id() == callbackThreadId_;
         if (callbackThread_.joinable()) {
             if (onCallbackThread) {
@@ -251,17 +214,20 @@ void ListenerCore::stop()
         idle_.wait(lock, [this] { return !busy_; });
     }
     unregister();
-    cancelQueued();
+    if (!armerOwnsBlocks) {
+        cancelQueued();
+    }
 }
 
 void ListenerCore::cancelQueued()
 {
     for (EventBlock& block : blocks_) {
         if (block.queued) {
-            // Fails harmlessly once the attachment is gone.
             ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
-            isc_db_handle handle = attachment_;
-            isc_cancel_events(scratch, &handle, &block.id);
+            // Not made once the Database has ended the attachment, which
+            // took the requests with it.
+            gate_.pass(
+                [&](isc_db_handle& handle) { isc_cancel_events(scratch, &handle, &block.id); });
             block.queued = false;
         }
     }
@@ -269,10 +235,8 @@ void ListenerCore::cancelQueued()
 
 void ListenerCore::unregister()
 {
-    Registry& known = registry();
-    const std::lock_guard<std::mutex> guard(known.mutex);
     for (const EventBlock& block : blocks_) {
-        known.entries.erase(block.token);
+        unregisterBlock(block.token);
     }
 }
 
@@ -283,11 +247,27 @@ void ListenerCore::deliver(std::size_t block, ISC_USHORT length, const ISC_UCHAR
         if (stopping_ || block >= blocks_.size()) {
             return;
         }
-        std::vector<ISC_UCHAR>& into = blocks_[block].delivered;
-        std::memcpy(into.data(), bytes, std::min<std::size_t>(length, into.size()));
-        blocks_[block].arrived = true;
+        if (bytes == nullptr || length == 0) {
+            // Over TCP the client delivers nothing to every request when its
+            // event connection breaks; after the Database's own detach that is
+            // no loss (cancelling unregisters first, so it never gets here).
+            if (gate_.ending()) {
+                return;
+            }
+            lost_ = true;
+        } else {
+            std::vector<ISC_UCHAR>& into = blocks_[block].delivered;
+            std::memcpy(into.data(), bytes, std::min<std::size_t>(length, into.size()));
+            blocks_[block].arrived = true;
+        }
     }
     arrived_.notify_all();
+}
+
+bool ListenerCore::allArrived() const
+{
+    return std::all_of(blocks_.begin(), blocks_.end(),
+                       [](const EventBlock& block) { return block.arrived; });
 }
 
 bool ListenerCore::anyArrived() const

@@ -2,7 +2,7 @@
 // and the buffer the client's delivery is copied into; not installed.
 #pragma once
 
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 
 #include <ibase.h>
 

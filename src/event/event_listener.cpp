@@ -1,9 +1,9 @@
 // EventListener: the public face of ListenerCore.
-#include "events/event_block.h"
-#include "events/listener_core.h"
+#include "event/event_block.h"
+#include "event/listener_core.h"
 
 #include <fbquery/database.h>
-#include <fbquery/events.h>
+#include <fbquery/event_listener.h>
 
 #include <utility>
 
@@ -67,7 +67,9 @@ bool EventListener::wait(std::chrono::milliseconds timeout, EventCounts& counts)
         return true;
     }
     while (core_->awaitDelivery(deadline)) {
-        core_->take(counts);
+        if (core_->collect(counts)) {
+            return true;
+        }
         if (!counts.empty()) {
             return false;
         }
