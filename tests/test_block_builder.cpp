@@ -35,7 +35,10 @@ struct Built {
     /// What the calls after the refusing one returned (all false when refused).
     bool laterCallsRefused = true;
 
-    Bytes bytes() const { return Bytes(storage.begin(), storage.begin() + length); }
+    Bytes bytes() const
+    {
+        return Bytes(storage.begin(), storage.begin() + static_cast<std::ptrdiff_t>(length));
+    }
 };
 
 Built build(BlockKind kind, std::size_t capacity, const std::function<void(BlockBuilder&)>& items)

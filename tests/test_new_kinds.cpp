@@ -260,7 +260,7 @@ TEST_F(NewKinds, ZonedTextIsTheServersLocalTimeAndZone)
         std::vector<unsigned char> encoded(read.value.bytes.size());
         stamp ? encodeZonedTimestamp(fields, encoded.data())
               : encodeZonedTime(fields, encoded.data());
-        const std::size_t own = stamp ? 10 : 6;
+        const std::ptrdiff_t own = stamp ? 10 : 6;
         EXPECT_EQ(
             std::vector<unsigned char>(encoded.begin(), encoded.begin() + own),
             std::vector<unsigned char>(read.value.bytes.begin(), read.value.bytes.begin() + own));
