@@ -232,6 +232,16 @@ const CreateFailure createFailures[] = {
          return options;
      },
      isc_charset_not_installed, isc_charset_not_installed, "NO_SUCH_SET"},
+    // Firebird makes the file before it looks the connection's set up; the
+    // attach's refusal is reported, as connect() gives it.
+    {"UnknownConnectionCharacterSet",
+     [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] {
+         CreateOptions options;
+         options.connectionCharacterSet = "NO_SUCH_SET";
+         return options;
+     },
+     isc_bad_dpb_content, isc_bad_dpb_content, "NO_SUCH_SET"},
     {"OverlongCharacterSet", [](const std::string& fresh, const std::string&) { return fresh; },
      false,
      [] {
@@ -284,6 +294,60 @@ TEST_F(DatabaseCreate, ADropWhileAnotherAttachmentUsesTheDatabaseIsRefusedAndThe
         EXPECT_TRUE(exists(location));
     }
     ASSERT_FALSE(db.drop()) << statusText(db.statusVector);
+    EXPECT_FALSE(exists(location));
+}
+
+TEST_F(DatabaseCreate, ARefusedDropLeavesTheActiveTransactionAsItWas)
+{
+    Database db{};
+    ASSERT_FALSE(create(db)) << statusText(db.statusVector);
+    Transaction transaction;
+    Query query{};
+    ASSERT_FALSE(query.init(db.statusVector, db, transaction));
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    {
+        Database other{};
+        ASSERT_FALSE(other.connect(user().c_str(), password().c_str(), location.c_str()))
+            << statusText(other.statusVector);
+        const CallDeltas calls;
+        EXPECT_TRUE(db.drop());
+        EXPECT_EQ(db.statusVector[1], isc_lock_timeout) << statusText(db.statusVector);
+        EXPECT_EQ(calls(ClientCall::Rollback), 0);
+    }
+    // The insert is still there, uncommitted, and commits.
+    EXPECT_TRUE(transaction.active());
+    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (2)")) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
+    EXPECT_EQ(textOf(db, "SELECT COUNT(*) FROM T"), "2");
+    ASSERT_FALSE(db.drop()) << statusText(db.statusVector);
+    EXPECT_FALSE(exists(location));
+}
+
+TEST_F(DatabaseCreate, ADropTriedAgainWhileTheTransactionStaysActiveDropsAndEndsIt)
+{
+    Database db{};
+    ASSERT_FALSE(create(db)) << statusText(db.statusVector);
+    Transaction transaction;
+    Query query{};
+    ASSERT_FALSE(query.init(db.statusVector, db, transaction));
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    {
+        Database other{};
+        ASSERT_FALSE(other.connect(user().c_str(), password().c_str(), location.c_str()))
+            << statusText(other.statusVector);
+        EXPECT_TRUE(db.drop());
+    }
+    ASSERT_TRUE(transaction.active());
+    ASSERT_FALSE(db.drop()) << statusText(db.statusVector);
+    EXPECT_FALSE(transaction.active());
     EXPECT_FALSE(exists(location));
 }
 

@@ -34,7 +34,10 @@ struct CreateOptions {
     /// the create and leaves no file.
     std::string characterSet;
     /// Connection character set of the new attachment, as the four-argument
-    /// connect() gives it; empty for none.
+    /// connect() gives it; empty for none. Firebird looks it up only once the
+    /// file is made, so create() takes it with a second attach; a name Firebird
+    /// does not know fails that attach, as connect() does, and create() drops
+    /// the database it made: nothing is left.
     std::string connectionCharacterSet;
     /// False turns forced writes off: faster, and committed work may be lost
     /// when the machine stops. Firebird's default is on.
@@ -119,12 +122,15 @@ public:
      * @brief Drops the attached database: its file is deleted and this
      *        Database is left detached.
      *
-     * A Transaction active on it is rolled back first. Firebird refuses while
-     * another attachment uses the database (isc_lock_timeout, isc_obj_in_use),
-     * and when this Database is not attached (isc_bad_db_handle); the Database
-     * stays as it was then. End the Queries' own transactions before dropping:
-     * a drop refused for another attachment and tried again while one of them
-     * is still open hangs inside Firebird 3.
+     * Firebird refuses while another attachment uses the database
+     * (isc_lock_timeout, isc_obj_in_use), and when this Database is not
+     * attached (isc_bad_db_handle); the Database and a Transaction active on
+     * it stay as they were then. A successful drop ends that Transaction (its
+     * work is gone with the file). A Transaction that runs on other Databases
+     * too is rolled back before the drop, refused or not (Firebird 3's client
+     * hangs ending it once one of its attachments is gone). End the Queries'
+     * own transactions before dropping: a drop refused for another attachment
+     * and tried again while one of them is still open hangs inside Firebird 3.
      * @return true when the database was not dropped (the reason is in statusVector).
      */
     [[nodiscard]] bool drop();

@@ -5,6 +5,9 @@
 #include "parameter_block/block_builder.h"
 #include "status/status_words.h"
 
+#include <fbquery/transaction.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace fbquery {
@@ -13,13 +16,13 @@ namespace {
 
 using detail::BlockKind;
 
-/// The create block at its longest: the version, four texts (user name,
-/// password, two character sets) and three numbers (dialect, page size,
-/// forced writes).
+/// The create block at its longest: the version, three texts (user name,
+/// password, the database's character set) and three numbers (dialect, page
+/// size, forced writes).
 constexpr std::size_t longestCreateBlock
     = detail::blockHeaderSize(BlockKind::Database)
       + 2 * detail::textItemSize(BlockKind::Database, maxCredentialLength)
-      + 2 * detail::textItemSize(BlockKind::Database, maxCharacterSetLength)
+      + detail::textItemSize(BlockKind::Database, maxCharacterSetLength)
       + 3 * detail::numberItemSize(BlockKind::Database);
 
 /// Appends a text item; false when the text is absent or longer than `longest`.
@@ -32,7 +35,8 @@ bool boundedText(detail::BlockBuilder& block, unsigned char item, const char* va
     return block.text(item, value);
 }
 
-/// The block of create(); false when a text is too long or absent.
+/// The block of create(), without the connection character set (see
+/// create()); false when a text is too long or absent.
 bool createBlock(const char* user, const char* password, const CreateOptions& options,
                  detail::BlockBuilder& block)
 {
@@ -51,9 +55,7 @@ bool createBlock(const char* user, const char* password, const CreateOptions& op
                         maxCharacterSetLength)) {
         return false;
     }
-    if (!options.connectionCharacterSet.empty()
-        && !boundedText(block, isc_dpb_lc_ctype, options.connectionCharacterSet.c_str(),
-                        maxCharacterSetLength)) {
+    if (options.connectionCharacterSet.size() > maxCharacterSetLength) {
         return false;
     }
     if (!options.forcedWrites) {
@@ -79,16 +81,46 @@ bool Database::create(const char* user, const char* password, const char* path,
         detail::reportCode(statusVector, isc_bad_dpb_content);
         return true;
     }
-    return isc_create_database(statusVector, 0, path, &dbHandle, static_cast<short>(block.length()),
-                               bytes, 0)
-           != 0;
+    if (isc_create_database(statusVector, 0, path, &dbHandle, static_cast<short>(block.length()),
+                            bytes, 0)
+        != 0) {
+        return true;
+    }
+    if (options.connectionCharacterSet.empty()) {
+        return false;
+    }
+    // Firebird makes the file before it looks the connection's character set
+    // up, and keeps it when the name is unknown: the set is taken by a second
+    // attachment, and the database this call made is dropped when that fails.
+    isc_db_handle created = dbHandle;
+    dbHandle = 0;
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    if (connect(user, password, path, options.connectionCharacterSet.c_str())) {
+        isc_drop_database(scratch, &created);
+        return true;
+    }
+    isc_detach_database(scratch, &created);
+    return false;
 }
 
 bool Database::drop()
 {
-    // A drop leaves the handle of a transaction still open on it invalid.
+    // Firebird refuses a drop (another attachment, no attachment) before it
+    // ends this attachment's transactions, and a successful drop ends them:
+    // the Transactions are told afterwards. One that runs on other Databases
+    // too is rolled back first: Firebird 3's client hangs ending it once one
+    // of its attachments is gone.
+    const bool spansOthers
+        = std::any_of(transactions_.begin(), transactions_.end(),
+                      [](const Transaction* t) { return t->databases.size() > 1; });
+    if (spansOthers) {
+        endTransactions();
+    }
+    if (isc_drop_database(statusVector, &dbHandle) != 0) {
+        return true;
+    }
     endTransactions();
-    return isc_drop_database(statusVector, &dbHandle) != 0;
+    return false;
 }
 
 }  // namespace fbquery
