@@ -146,6 +146,20 @@ const Created createdRows[] = {
          return options;
      },
      "16384", "UTF8", "WIN1252", "0"},
+    {"SmallestPage",
+     [] {
+         CreateOptions options;
+         options.pageSize = 4096;
+         return options;
+     },
+     "4096", "NONE", "NONE", "1"},
+    {"LargestPageOfFirebird3",
+     [] {
+         CreateOptions options;
+         options.pageSize = 16384;
+         return options;
+     },
+     "16384", "NONE", "NONE", "1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, DatabaseCreated, ::testing::ValuesIn(createdRows), RowName{});
@@ -203,6 +217,13 @@ TEST_P(DatabaseCreateFailure, ReportsTheReasonAndLeavesNothing)
 
 CreateOptions noOptions() { return {}; }
 
+CreateOptions pageSizeOf(int bytes)
+{
+    CreateOptions options;
+    options.pageSize = bytes;
+    return options;
+}
+
 const CreateFailure createFailures[] = {
     {"FileExists", [](const std::string&, const std::string& existing) { return existing; }, false,
      noOptions, isc_io_error, isc_io_error, "File exists"},
@@ -250,6 +271,24 @@ const CreateFailure createFailures[] = {
          return options;
      },
      isc_bad_dpb_content, isc_bad_dpb_content, nullptr},
+    // Firebird would make 8192, 16384 and 4096-byte pages of these.
+    {"PageSizeTooLarge", [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] { return pageSizeOf(65536); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
+    {"PageSizeNegative", [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] { return pageSizeOf(-1); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
+    {"PageSizeTooSmall", [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] { return pageSizeOf(1024); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
+    {"PageSizeNotAPowerOfTwo", [](const std::string& fresh, const std::string&) { return fresh; },
+     false, [] { return pageSizeOf(5000); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
+    // Firebird 3 makes 16384-byte pages of it: the database is dropped again.
+    {"PageSizeFirebird3DoesNotMake",
+     [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] { return pageSizeOf(32768); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "larger than this Firebird makes"},
     {"OverlongPath",
      [](const std::string&, const std::string&) {
          return onTarget("/tmp/" + std::string(maxPathLength, 'p'));

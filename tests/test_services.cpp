@@ -177,6 +177,51 @@ TEST_F(Services, RestoreReplacesOnlyWhenAskedAndTakesThePageSize)
     }
 }
 
+TEST_F(Services, ARestorePageSizeFirebirdDoesNotMakeStartsNothing)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    ServerFile restored(".restored.fdb");
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+    // Firebird would restore 1024, 2048 and 3000 as 4096, and ignore -1.
+    for (const int pageSize : {1024, 2048, 3000, -1, 65536}) {
+        RestoreOptions options;
+        options.pageSize = pageSize;
+        const int starts = faults::calls(ClientCall::ServiceStart);
+        EXPECT_TRUE(service.restore(backupFile.path(), restored.path(), options)) << pageSize;
+        EXPECT_EQ(service.statusVector[1], isc_bad_spb_form) << pageSize;
+        EXPECT_NE(service.errorText().find("RestoreOptions::pageSize must be 0"), std::string::npos)
+            << service.errorText();
+        EXPECT_EQ(faults::calls(ClientCall::ServiceStart), starts) << pageSize;
+        EXPECT_FALSE(std::filesystem::exists(restored.path())) << pageSize;
+    }
+    // Firebird 3's gbak fails 32768 itself (Firebird 4 and later make it).
+    RestoreOptions largest;
+    largest.pageSize = 32768;
+    EXPECT_TRUE(service.restore(backupFile.path(), restored.path(), largest));
+    EXPECT_NE(service.errorText().find("greater than limit (16384 bytes)"), std::string::npos)
+        << service.errorText();
+    // The smallest and the largest size Firebird 3 makes are taken as they are.
+    for (const int pageSize : {4096, 16384}) {
+        RestoreOptions options;
+        options.replace = true;
+        options.pageSize = pageSize;
+        ASSERT_FALSE(service.restore(backupFile.path(), restored.path(), options))
+            << service.errorText();
+        Attachment attachment;
+        const Credentials owner = credentials();
+        ASSERT_TRUE(attachment.connect(
+            databaseLocation(std::filesystem::path(restored.path()).filename().string()),
+            owner.user, owner.password));
+        Query& query = attachment.bind();
+        ASSERT_FALSE(query.execute("SELECT MON$PAGE_SIZE FROM MON$DATABASE"))
+            << statusText(attachment.status());
+        ASSERT_TRUE(query.fetch());
+        EXPECT_EQ(query.getLong(0), pageSize);
+    }
+}
+
 TEST_F(Services, AMissingDatabaseFailsWithGbaksError)
 {
     ServiceManager service;

@@ -26,8 +26,10 @@ inline constexpr int maxCharacterSetLength = 31;
 /// What Database::create() makes besides the file; the defaults give
 /// Firebird's own (dialect 3 always: every statement runs in dialect 3).
 struct CreateOptions {
-    /// Bytes per page: 4096, 8192, 16384 or 32768 (Firebird takes the nearest
-    /// size it supports for another value); 0 for Firebird's default, 8192.
+    /// Bytes per page: 4096, 8192, 16384 or 32768 (Firebird 4 and later); 0
+    /// for Firebird's default, 8192. Another value creates nothing, and a size
+    /// the engine does not make (32768 on Firebird 3, which makes 16384 of it)
+    /// is dropped again: create() reports isc_bad_dpb_content.
     int pageSize = 0;
     /// Default character set of the database's text columns (e.g. "UTF8"), at
     /// most 31 characters; empty for NONE. A name Firebird does not know fails

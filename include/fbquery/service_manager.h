@@ -22,8 +22,10 @@ struct RestoreOptions {
     /// Overwrite a database that exists at the target (isc_spb_res_replace);
     /// when false the restore fails if the file exists (isc_spb_res_create).
     bool replace = false;
-    /// Page size of the restored database in bytes (1024 to 16384, a power
-    /// of two); 0 keeps the backup's.
+    /// Page size of the restored database in bytes: 4096, 8192, 16384 or
+    /// 32768 (Firebird 4 and later; Firebird 3's gbak fails it, "greater than
+    /// limit (16384 bytes)"); 0 keeps the backup's. Another value starts
+    /// nothing: restore() reports isc_bad_spb_form.
     int pageSize = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <fbquery/database.h>
 
 #include "parameter_block/block_builder.h"
+#include "parameter_block/page_size.h"
 #include "status/status_words.h"
 
 #include <fbquery/transaction.h>
@@ -64,6 +65,21 @@ bool createBlock(const char* user, const char* password, const CreateOptions& op
     return !block.refused();
 }
 
+/// The page size of the attached database; 0 when the call failed.
+int pageSize(isc_db_handle& database)
+{
+    const char items[] = {isc_info_page_size, isc_info_end};
+    char answer[16] = {};
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    if (isc_database_info(scratch, &database, sizeof items, items, sizeof answer, answer) != 0
+        || answer[0] != isc_info_page_size) {
+        return 0;
+    }
+    // The item, a two-byte length, then the value, all little-endian.
+    const auto length = static_cast<short>(isc_vax_integer(answer + 1, 2));
+    return length > 0 && length <= 4 ? static_cast<int>(isc_vax_integer(answer + 3, length)) : 0;
+}
+
 }  // namespace
 
 bool Database::create(const char* user, const char* password, const char* path,
@@ -72,6 +88,10 @@ bool Database::create(const char* user, const char* password, const char* path,
     if (dbHandle != 0) {
         detail::report(statusVector, isc_random,
                        "the Database is attached already: disconnect first");
+        return true;
+    }
+    if (options.pageSize != 0 && !detail::isPageSize(options.pageSize)) {
+        detail::report(statusVector, isc_bad_dpb_content, detail::refusedCreatePageSize);
         return true;
     }
     char bytes[longestCreateBlock];
@@ -84,6 +104,13 @@ bool Database::create(const char* user, const char* password, const char* path,
     if (isc_create_database(statusVector, 0, path, &dbHandle, static_cast<short>(block.length()),
                             bytes, 0)
         != 0) {
+        return true;
+    }
+    if (options.pageSize != 0 && pageSize(dbHandle) != options.pageSize) {
+        // Firebird 3 makes 16384-byte pages when asked for 32768.
+        ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+        isc_drop_database(scratch, &dbHandle);
+        detail::report(statusVector, isc_bad_dpb_content, detail::refusedServerPageSize);
         return true;
     }
     if (options.connectionCharacterSet.empty()) {

@@ -1,5 +1,6 @@
 // ServiceManager: attaching, the server's version, and backup and restore,
 // whose output is read line by line until gbak says it has finished.
+#include "parameter_block/page_size.h"
 #include "service/service_request.h"
 #include "status/status_text.h"
 #include "status/status_words.h"
@@ -103,11 +104,15 @@ bool ServiceManager::backup(const std::string& database, const std::string& file
 bool ServiceManager::restore(const std::string& file, const std::string& database,
                              const RestoreOptions& options, const ServiceOutput& progress)
 {
+    if (options.pageSize != 0 && !detail::isPageSize(options.pageSize)) {
+        detail::report(statusVector, isc_bad_spb_form, detail::refusedRestorePageSize);
+        return true;
+    }
     ServiceRequest request(isc_action_svc_restore);
     request.text(isc_spb_bkp_file, file);
     request.text(isc_spb_dbname, database);
     request.number(isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);
-    if (options.pageSize > 0) {
+    if (options.pageSize != 0) {
         request.number(isc_spb_res_page_size, static_cast<std::uint32_t>(options.pageSize));
     }
     if (progress) {
