@@ -9,6 +9,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -146,11 +147,19 @@ public:
      *        Database: its statement or fetch fails with isc_cancelled, and
      *        the attachment, its transactions and statements stay usable.
      *
-     * Callable from any thread, at any time; it never writes into
-     * statusVector, which the cancelled thread reports into. With nothing
-     * running the server drops the request: nothing is kept for a later
-     * statement. A cancel sent as a call ends may still end the call the
-     * thread runs next on this Database (Query::setTimeout() never does).
+     * Callable from any thread, at any time, also while another thread
+     * connects, disconnects or drops (it reads a copy of the handle those
+     * keep); it never writes into statusVector, which the cancelled thread
+     * reports into. With nothing running the client drops the request: nothing
+     * is kept for a later statement. A cancel sent as a call ends may still
+     * end the call the thread runs next on this Database (Query::setTimeout()
+     * never does).
+     *
+     * With nothing running the client answers without reaching the server,
+     * also on a connection that was lost: cancel() then returns false, and the
+     * next call reports the loss. (A check of its own would be a round trip,
+     * which may wait for another thread's call, and fb_ping racing a detach
+     * crashes Firebird 3's embedded engine.)
      * @return false when the cancel was sent and when nothing was running;
      *         true only when the client call failed (e.g. not attached).
      */
@@ -178,9 +187,17 @@ public:
 private:
     friend class Transaction;
 
+    /// The attachment handle as cancel() reads it: connect(), create(),
+    /// disconnect() and drop() store it whenever they change dbHandle, so that
+    /// another thread's cancel() never reads dbHandle while the client writes it.
+    std::atomic<isc_db_handle> cancelHandle_{};
+
     /// The Transactions whose last start() included this Database: each is
     /// rolled back, while active, before this Database goes away.
     std::vector<Transaction*> transactions_;
+
+    /// Stores dbHandle for cancel(); called after each call that changes it.
+    void handleChanged() { cancelHandle_.store(dbHandle); }
 
     /// Rolls back each active Transaction that runs on this Database and
     /// forgets them all; called before a detach or a drop.

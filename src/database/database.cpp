@@ -73,7 +73,9 @@ bool attach(Database& database, const char* user, const char* password, const ch
 
 bool Database::connect(const char* user, const char* password, const char* path)
 {
-    return attach(*this, user, password, path, nullptr);
+    const bool failed = attach(*this, user, password, path, nullptr);
+    handleChanged();
+    return failed;
 }
 
 bool Database::connect(const char* user, const char* password, const char* path,
@@ -85,7 +87,9 @@ bool Database::connect(const char* user, const char* password, const char* path,
         detail::reportCode(statusVector, isc_bad_dpb_content);
         return true;
     }
-    return attach(*this, user, password, path, characterSet);
+    const bool failed = attach(*this, user, password, path, characterSet);
+    handleChanged();
+    return failed;
 }
 
 Database::~Database()
@@ -102,7 +106,10 @@ Database::~Database()
 void Database::disconnect()
 {
     endTransactions();
+    // A cancel() from now on finds no attachment.
+    cancelHandle_.store(0);
     isc_detach_database(statusVector, &dbHandle);
+    handleChanged();
 }
 
 }  // namespace fbquery

@@ -101,15 +101,19 @@ bool Database::create(const char* user, const char* password, const char* path,
         detail::reportCode(statusVector, isc_bad_dpb_content);
         return true;
     }
-    if (isc_create_database(statusVector, 0, path, &dbHandle, static_cast<short>(block.length()),
-                            bytes, 0)
-        != 0) {
+    const bool failed = isc_create_database(statusVector, 0, path, &dbHandle,
+                                            static_cast<short>(block.length()), bytes, 0)
+                        != 0;
+    handleChanged();
+    if (failed) {
         return true;
     }
     if (options.pageSize != 0 && pageSize(dbHandle) != options.pageSize) {
         // Firebird 3 makes 16384-byte pages when asked for 32768.
         ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+        cancelHandle_.store(0);
         isc_drop_database(scratch, &dbHandle);
+        handleChanged();
         detail::report(statusVector, isc_bad_dpb_content, detail::refusedServerPageSize);
         return true;
     }
@@ -121,6 +125,7 @@ bool Database::create(const char* user, const char* password, const char* path,
     // attachment, and the database this call made is dropped when that fails.
     isc_db_handle created = dbHandle;
     dbHandle = 0;
+    handleChanged();
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     if (connect(user, password, path, options.connectionCharacterSet.c_str())) {
         isc_drop_database(scratch, &created);
@@ -143,7 +148,11 @@ bool Database::drop()
     if (spansOthers) {
         endTransactions();
     }
-    if (isc_drop_database(statusVector, &dbHandle) != 0) {
+    // A cancel() from now on finds no attachment.
+    cancelHandle_.store(0);
+    const bool failed = isc_drop_database(statusVector, &dbHandle) != 0;
+    handleChanged();
+    if (failed) {
         return true;
     }
     endTransactions();
