@@ -75,9 +75,15 @@ public:
      * @param[in] database the database's path as the server sees it
      * @param[in] file     the backup file's path as the server sees it
      * @param[in] progress when given, gbak runs verbose and each of its lines
-     *                     is handed to it as it arrives, on this thread
-     * @return true when the request was refused or gbak failed while its
-     *         output was read (statusVector holds gbak's error).
+     *                     is handed to it as it arrives, on this thread. When
+     *                     it throws, the rest of the output is read first (gbak
+     *                     runs to its end: the file holds the whole backup, the
+     *                     service is free), then the exception goes on.
+     * @return true when the request was refused (isc_bad_spb_form: a path or
+     *         the request over 65535 bytes) or gbak failed while its output
+     *         was read (statusVector holds gbak's error). Paths are sent as
+     *         UTF-8; the embedded manager's gbak converts them to the
+     *         process's locale (docs/events-cancel-backup.md).
      */
     [[nodiscard]] bool backup(const std::string& database, const std::string& file,
                               const ServiceOutput& progress = {});

@@ -30,34 +30,55 @@ bool answerText(const std::vector<char>& answer, char item, std::string& text)
     return true;
 }
 
+/// Reads the next line of output into `line`: true when the read failed
+/// (gbak's errors arrive so), `line` empty at the end of the output.
+bool nextLine(ISC_STATUS* status, isc_svc_handle* handle, std::vector<char>& answer,
+              std::string& line)
+{
+    const char item = isc_info_svc_line;
+    if (isc_service_query(status, handle, nullptr, 0, nullptr, 1, &item, answerSize, answer.data())
+        != 0) {
+        return true;
+    }
+    // No line item at all is the end of the output too.
+    if (!answerText(answer, item, line)) {
+        line.clear();
+    }
+    return false;
+}
+
 /// Starts the request and reads its output until gbak has finished; true
-/// when the start or a read failed.
+/// when the start or a read failed. A progress callback that throws: the
+/// rest of the output is read (gbak runs to its end, the service is free for
+/// the next request), then the exception goes on to the caller.
 bool runAction(ISC_STATUS* status, isc_svc_handle* handle, const ServiceRequest& request,
                const ServiceOutput& progress)
 {
     if (request.refused()) {
-        detail::reportCode(status, isc_bad_spb_form);
+        detail::report(status, isc_bad_spb_form, detail::refusedServiceRequest);
         return true;
     }
     if (isc_service_start(status, handle, nullptr, request.length(), request.data()) != 0) {
         return true;
     }
-    const char item = isc_info_svc_line;
     std::vector<char> answer(answerSize);
     std::string line;
     for (;;) {
-        // gbak's errors arrive here, as the failure of a read.
-        if (isc_service_query(status, handle, nullptr, 0, nullptr, 1, &item, answerSize,
-                              answer.data())
-            != 0) {
+        if (nextLine(status, handle, answer, line)) {
             return true;
         }
-        // An empty line, or no line item at all, is the end of the output.
-        if (!answerText(answer, item, line) || line.empty()) {
+        if (line.empty()) {
             return false;
         }
         if (progress) {
-            progress(line);
+            try {
+                progress(line);
+            } catch (...) {
+                while (!nextLine(status, handle, answer, line) && !line.empty()) {
+                    // gbak runs on to its end; its lines go nowhere.
+                }
+                throw;
+            }
         }
     }
 }

@@ -20,6 +20,10 @@ inline constexpr const char* refusedServerPageSize
     = "CreateOptions::pageSize is larger than this Firebird makes (Firebird 3 makes at most "
       "16384): the database it made was dropped";
 
+/// Why backup() and restore() start nothing for a request too long to send.
+inline constexpr const char* refusedServiceRequest
+    = "the service request is too long: its paths and options take at most 65535 bytes together";
+
 /// Why restore() starts nothing for a RestoreOptions::pageSize Firebird has no pages of.
 inline constexpr const char* refusedRestorePageSize
     = "RestoreOptions::pageSize must be 0 (the backup's page size), 4096, 8192, 16384 or 32768";
