@@ -47,6 +47,43 @@ struct CreateOptions {
     bool forcedWrites = true;
 };
 
+/// Seconds connect() waits, over TCP, for a server to answer the connection
+/// when no other bound is chosen (ConnectOptions::connectTimeout).
+inline constexpr int defaultConnectTimeout = 30;
+
+/// Attach items of connect(user, password, path, options); each empty or
+/// zero field adds nothing. Every statement runs in dialect 3: there is no
+/// dialect to choose.
+struct ConnectOptions {
+    /// Connection character set (isc_dpb_lc_ctype), e.g. "UTF8"; at most 31
+    /// characters. A name the server does not know fails the attach.
+    std::string characterSet;
+    /// Role to attach with (isc_dpb_sql_role_name), at most 63 characters; a
+    /// role the user was not granted leaves CURRENT_ROLE NONE (Firebird attaches).
+    std::string role;
+    /// Session time zone (isc_dpb_session_time_zone), a region such as
+    /// "America/Sao_Paulo" or an offset such as "+05:30"; at most 63
+    /// characters. Firebird 4 and later; Firebird 3 ignores the item.
+    std::string sessionTimeZone;
+    /// Data-type bindings as SET BIND takes them (isc_dpb_set_bind), e.g.
+    /// "int128 to varchar; decfloat to varchar"; at most 255 bytes. Firebird 4
+    /// and later; Firebird 3 ignores the item.
+    std::string dataTypeBindings;
+    /// Seconds a connection through a server may take to be answered
+    /// (isc_dpb_connect_timeout), 1 to 3600; 0 for defaultConnectTimeout.
+    /// The embedded engine has no connection to bound.
+    int connectTimeout = 0;
+    /// True turns garbage collection off for this attachment
+    /// (isc_dpb_no_garbage_collect): reads leave old record versions for others.
+    bool noGarbageCollect = false;
+    /// Process name the server shows in MON$ATTACHMENTS.MON$REMOTE_PROCESS
+    /// (isc_dpb_process_name), at most 255 bytes; empty for the client's own.
+    std::string processName;
+    /// Process id shown in MON$ATTACHMENTS.MON$REMOTE_PID (isc_dpb_process_id),
+    /// 1 or more; 0 for the client's own.
+    int processId = 0;
+};
+
 /**
  * @brief An attachment to one database.
  *
@@ -84,7 +121,10 @@ public:
      *                      or a connection string such as "localhost:/data/x.fdb"
      * @return true when the attach failed (the reason is in statusVector),
      *         false when the Database is attached. Longer texts attach nothing
-     *         and report isc_bad_dpb_content.
+     *         and report isc_bad_dpb_content. Through a server the attach
+     *         waits at most defaultConnectTimeout seconds for its answer
+     *         (isc_dpb_connect_timeout): a server that never answers fails it
+     *         with a network error.
      */
     [[nodiscard]] bool connect(const char* user, const char* password, const char* path);
 
@@ -102,6 +142,20 @@ public:
      */
     [[nodiscard]] bool connect(const char* user, const char* password, const char* path,
                                const char* characterSet);
+
+    /**
+     * @brief As connect(user, password, path), with the attach items `options`
+     *        choose after the user name and password.
+     * @param[in] user     at most 31 characters
+     * @param[in] password at most 31 characters
+     * @param[in] path     at most 127 characters, as for connect(user, password, path)
+     * @param[in] options  see ConnectOptions; a value over its limit attaches
+     *                     nothing and reports isc_bad_dpb_content with a text
+     *                     naming the field
+     * @return true when the attach failed (statusVector), false when attached.
+     */
+    [[nodiscard]] bool connect(const char* user, const char* password, const char* path,
+                               const ConnectOptions& options);
 
     /**
      * @brief Creates a database file and leaves this Database attached to it.
