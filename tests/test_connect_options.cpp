@@ -320,8 +320,6 @@ private:
     unsigned short port_ = 0;
 };
 
-
-
 /// Each form of connect against the silent listener returns, failed: through
 /// its bound on a client with a network provider (the server target's, a
 /// Firebird 5 client's), at once on the embedded target's, which has none.
@@ -342,7 +340,8 @@ TEST_F(DatabaseTest, AServerThatNeverAnswersFailsEachConnectWithinItsBound)
     ConnectOptions options;
     options.connectTimeout = 1;
     Database chosen{};
-    expectFailed(chosen, chosen.connect(user().c_str(), password().c_str(), silent.c_str(), options));
+    expectFailed(chosen,
+                 chosen.connect(user().c_str(), password().c_str(), silent.c_str(), options));
     // The two older forms wait defaultConnectTimeout (30 s) on the server's client.
     Database plain{};
     expectFailed(plain, plain.connect(user().c_str(), password().c_str(), silent.c_str()));

@@ -297,6 +297,22 @@ TEST_F(Services, NonAsciiPathsBackUpAndRestoreThroughTheServer)
     EXPECT_TRUE(std::filesystem::exists(restored.path()));
 }
 
+TEST_F(Services, AFailedRestoreIsDoneWhenItReturnsSoTheNextRequestIsTaken)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+    // Firebird 5 returned the error of a restore before its service had
+    // ended: the next request was then refused "Service is currently busy".
+    for (int round = 0; round < 100; ++round) {
+        EXPECT_TRUE(service.restore(backupFile.path(), localFile(path())));
+        EXPECT_NE(service.statusVector[1], 0);
+        const bool failed = service.backup(localFile(path()), backupFile.path());
+        ASSERT_FALSE(failed) << "round " << round << ": " << service.errorText();
+    }
+}
+
 TEST_F(Services, AMissingDatabaseFailsWithGbaksError)
 {
     ServiceManager service;

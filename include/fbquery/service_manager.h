@@ -71,7 +71,9 @@ public:
     void disconnect();
 
     /**
-     * @brief Backs `database` up into `file` and returns when gbak has finished.
+     * @brief Backs `database` up into `file` and returns when gbak has
+     *        finished and its service has ended, so the next request is
+     *        never refused as busy.
      * @param[in] database the database's path as the server sees it
      * @param[in] file     the backup file's path as the server sees it
      * @param[in] progress when given, gbak runs verbose and each of its lines

@@ -93,7 +93,8 @@ bool Database::connect(const char* user, const char* password, const char* path,
         block.text(isc_dpb_no_garbage_collect, "");
     }
     if (detail::isRemotePath(path)) {
-        const int bound = options.connectTimeout != 0 ? options.connectTimeout : defaultConnectTimeout;
+        const int bound
+            = options.connectTimeout != 0 ? options.connectTimeout : defaultConnectTimeout;
         block.number(isc_dpb_connect_timeout, static_cast<std::uint32_t>(bound));
     }
     if (block.refused()) {

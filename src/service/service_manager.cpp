@@ -8,6 +8,8 @@
 #include <fbquery/service_manager.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace fbquery {
@@ -47,20 +49,30 @@ bool nextLine(ISC_STATUS* status, isc_svc_handle* handle, std::vector<char>& ans
     return false;
 }
 
-/// Starts the request and reads its output until gbak has finished; true
-/// when the start or a read failed. A progress callback that throws: the
-/// rest of the output is read (gbak runs to its end, the service is free for
-/// the next request), then the exception goes on to the caller.
-bool runAction(ISC_STATUS* status, isc_svc_handle* handle, const ServiceRequest& request,
-               const ServiceOutput& progress)
+/// Waits until the service of the last start has ended: Firebird 5 hands out
+/// gbak's error before that, and refuses the next start "Service is currently
+/// busy" until then. Bounded, for a service that never says it has ended.
+void awaitEnd(isc_svc_handle* handle)
 {
-    if (request.refused()) {
-        detail::report(status, isc_bad_spb_form, detail::refusedServiceRequest);
-        return true;
+    const char item = isc_info_svc_running;
+    for (int poll = 0; poll < 10000; ++poll) {
+        ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+        char answer[16] = {};
+        // The item, then a four-byte flag: 1 while the service runs.
+        if (isc_service_query(scratch, handle, nullptr, 0, nullptr, 1, &item, sizeof answer, answer)
+                != 0
+            || answer[0] != item || isc_vax_integer(answer + 1, 4) == 0) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (isc_service_start(status, handle, nullptr, request.length(), request.data()) != 0) {
-        return true;
-    }
+}
+
+/// Reads the output until gbak has finished; true when a read failed. A
+/// progress callback that throws: the rest of the output is read (gbak runs
+/// to its end), then the exception goes on to the caller.
+bool readOutput(ISC_STATUS* status, isc_svc_handle* handle, const ServiceOutput& progress)
+{
     std::vector<char> answer(answerSize);
     std::string line;
     for (;;) {
@@ -77,10 +89,37 @@ bool runAction(ISC_STATUS* status, isc_svc_handle* handle, const ServiceRequest&
                 while (!nextLine(status, handle, answer, line) && !line.empty()) {
                     // gbak runs on to its end; its lines go nowhere.
                 }
+                awaitEnd(handle);
                 throw;
             }
         }
     }
+}
+
+/// Starts the request (again while the previous service is still ending),
+/// reads its output until gbak has finished and waits until the service has
+/// ended; true when the start or a read failed.
+bool runAction(ISC_STATUS* status, isc_svc_handle* handle, const ServiceRequest& request,
+               const ServiceOutput& progress)
+{
+    if (request.refused()) {
+        detail::report(status, isc_bad_spb_form, detail::refusedServiceRequest);
+        return true;
+    }
+    // Firebird 5 may still be ending the previous service, after it said it
+    // has ended: a start refused as busy then is tried again, bounded.
+    for (int attempt = 0;; ++attempt) {
+        if (isc_service_start(status, handle, nullptr, request.length(), request.data()) == 0) {
+            break;
+        }
+        if (status[1] != isc_svc_in_use || attempt == 2000) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool failed = readOutput(status, handle, progress);
+    awaitEnd(handle);
+    return failed;
 }
 
 }  // namespace
