@@ -284,11 +284,6 @@ const CreateFailure createFailures[] = {
     {"PageSizeNotAPowerOfTwo", [](const std::string& fresh, const std::string&) { return fresh; },
      false, [] { return pageSizeOf(5000); }, isc_bad_dpb_content, isc_bad_dpb_content,
      "CreateOptions::pageSize must be 0"},
-    // Firebird 3 makes 16384-byte pages of it: the database is dropped again.
-    {"PageSizeFirebird3DoesNotMake",
-     [](const std::string& fresh, const std::string&) { return fresh; }, false,
-     [] { return pageSizeOf(32768); }, isc_bad_dpb_content, isc_bad_dpb_content,
-     "larger than this Firebird makes"},
     {"OverlongPath",
      [](const std::string&, const std::string&) {
          return onTarget("/tmp/" + std::string(maxPathLength, 'p'));
@@ -298,6 +293,32 @@ const CreateFailure createFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Failures, DatabaseCreateFailure, ::testing::ValuesIn(createFailures),
                          RowName{});
+
+TEST_F(DatabaseCreate, PagesOf32768AreMadeFromFirebird4AndDroppedAgainOnFirebird3)
+{
+    Database probe{};
+    ASSERT_FALSE(probe.connect(user().c_str(), password().c_str(), path().c_str()))
+        << statusText(probe.statusVector);
+    const bool firebird3 = probe.serverVersion().find("Firebird 3.") != std::string::npos;
+    probe.disconnect();
+    Database db{};
+    CreateOptions options;
+    options.pageSize = 32768;
+    const bool failed = create(db, options);
+    if (!firebird3) {
+        ASSERT_FALSE(failed) << statusText(db.statusVector);
+        EXPECT_EQ(textOf(db, "SELECT MON$PAGE_SIZE FROM MON$DATABASE"), "32768");
+        EXPECT_FALSE(db.drop()) << statusText(db.statusVector);
+        return;
+    }
+    // Firebird 3 makes 16384-byte pages of it: the database is dropped again.
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(db.statusVector[1], isc_bad_dpb_content) << statusText(db.statusVector);
+    EXPECT_NE(db.errorText().find("larger than this Firebird makes"), std::string::npos)
+        << db.errorText();
+    EXPECT_EQ(db.dbHandle, 0u);
+    EXPECT_FALSE(exists(location));
+}
 
 TEST_F(DatabaseCreate, AnAttachedDatabaseCreatesNothing)
 {

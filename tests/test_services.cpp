@@ -198,14 +198,20 @@ TEST_F(Services, ARestorePageSizeFirebirdDoesNotMakeStartsNothing)
         EXPECT_EQ(faults::calls(ClientCall::ServiceStart), starts) << pageSize;
         EXPECT_FALSE(std::filesystem::exists(restored.path())) << pageSize;
     }
-    // Firebird 3's gbak fails 32768 itself (Firebird 4 and later make it).
-    RestoreOptions largest;
-    largest.pageSize = 32768;
-    EXPECT_TRUE(service.restore(backupFile.path(), restored.path(), largest));
-    EXPECT_NE(service.errorText().find("greater than limit (16384 bytes)"), std::string::npos)
-        << service.errorText();
-    // The smallest and the largest size Firebird 3 makes are taken as they are.
-    for (const int pageSize : {4096, 16384}) {
+    // Firebird 3's gbak fails 32768 itself; Firebird 4 and later make it.
+    const bool firebird3 = service.serverVersion().find("Firebird 3.") != std::string::npos;
+    std::vector<int> made = {4096, 16384};
+    if (firebird3) {
+        RestoreOptions largest;
+        largest.pageSize = 32768;
+        EXPECT_TRUE(service.restore(backupFile.path(), restored.path(), largest));
+        EXPECT_NE(service.errorText().find("greater than limit (16384 bytes)"), std::string::npos)
+            << service.errorText();
+    } else {
+        made.push_back(32768);
+    }
+    // The smallest and the largest size the engine makes are taken as they are.
+    for (const int pageSize : made) {
         RestoreOptions options;
         options.replace = true;
         options.pageSize = pageSize;
