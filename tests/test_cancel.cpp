@@ -141,6 +141,35 @@ TEST_F(Cancel, WithoutAnAttachmentTheFailedCallIsReportedAndTheVectorIsLeft)
     EXPECT_EQ(errorCodes(detached.statusVector), errorCodes(before));
 }
 
+TEST_F(Cancel, CancelFromAnotherThreadWhileTheDatabaseConnectsAndDisconnects)
+{
+    // Under ThreadSanitizer (build-tsan/) this is the race check: cancel()
+    // reads the handle while connect() and disconnect() change it.
+    Database db{};
+    std::atomic<bool> done{false};
+    std::atomic<int> cancels{0};
+    std::thread canceller([&] {
+        while (!done.load()) {
+            static_cast<void>(db.cancel());
+            cancels.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_FALSE(db.connect(user().c_str(), password().c_str(), path().c_str()))
+            << statusText(db.statusVector);
+        db.disconnect();
+        ASSERT_EQ(db.statusVector[1], 0) << statusText(db.statusVector);
+    }
+    // At least one cancel ran, whatever the interleaving.
+    while (cancels.load() == 0) {
+        std::this_thread::yield();
+    }
+    done.store(true);
+    canceller.join();
+    EXPECT_EQ(db.dbHandle, 0u);
+    EXPECT_TRUE(db.cancel()) << "a detached Database reported a cancel as sent";
+}
+
 /// Which call a timeout ends.
 struct TimedOut {
     const char* name;

@@ -37,9 +37,13 @@ const std::string eUmlautLatin1 = "\xE9\xFC";
 std::vector<unsigned char> expectedDpb(const std::string& user, const std::string& password,
                                        const std::string& characterSet)
 {
-    return support::ParameterBlock()
-        .integer(isc_dpb_sweep_interval, 16384)
-        .text(isc_dpb_user_name, user)
+    support::ParameterBlock block;
+    block.integer(isc_dpb_sweep_interval, 16384);
+    // Through the server connect() bounds the connection (docs/connecting.md).
+    if (fbtest::isServer()) {
+        block.integer(isc_dpb_connect_timeout, defaultConnectTimeout);
+    }
+    return block.text(isc_dpb_user_name, user)
         .text(isc_dpb_password, password)
         .text(isc_dpb_lc_ctype, characterSet)
         .unsignedBytes();

@@ -74,14 +74,16 @@ void disconnectIfAttached(Database& db)
     }
 }
 
-// The block connect() builds: version, sweep interval 16384, user, password.
+// The block connect() builds: version, sweep interval 16384, through the
+// server the connect bound, user, password.
 std::vector<unsigned char> expectedDpb(const std::string& user, const std::string& password)
 {
-    return support::ParameterBlock()
-        .integer(isc_dpb_sweep_interval, 16384)
-        .text(isc_dpb_user_name, user)
-        .text(isc_dpb_password, password)
-        .unsignedBytes();
+    support::ParameterBlock block;
+    block.integer(isc_dpb_sweep_interval, 16384);
+    if (fbtest::isServer()) {
+        block.integer(isc_dpb_connect_timeout, defaultConnectTimeout);
+    }
+    return block.text(isc_dpb_user_name, user).text(isc_dpb_password, password).unsignedBytes();
 }
 
 // A connection string of exactly `length` characters in the test folder.
@@ -171,7 +173,8 @@ TEST_P(DatabaseConnectBlock, ParameterBlockReachesTheClientAsBuilt)
     EXPECT_EQ(faults::calls(ClientCall::AttachDatabase), 1);
     const std::vector<unsigned char> dpb = faults::lastDpb();
     EXPECT_EQ(dpb, expectedDpb(caseUser, casePassword));
-    EXPECT_EQ(dpb.size(), 7 + 2 + caseUser.size() + 2 + casePassword.size());
+    EXPECT_EQ(dpb.size(),
+              7 + (fbtest::isServer() ? 6 : 0) + 2 + caseUser.size() + 2 + casePassword.size());
     disconnectIfAttached(db);
 }
 

@@ -146,6 +146,20 @@ const Created createdRows[] = {
          return options;
      },
      "16384", "UTF8", "WIN1252", "0"},
+    {"SmallestPage",
+     [] {
+         CreateOptions options;
+         options.pageSize = 4096;
+         return options;
+     },
+     "4096", "NONE", "NONE", "1"},
+    {"LargestPageOfFirebird3",
+     [] {
+         CreateOptions options;
+         options.pageSize = 16384;
+         return options;
+     },
+     "16384", "NONE", "NONE", "1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, DatabaseCreated, ::testing::ValuesIn(createdRows), RowName{});
@@ -203,6 +217,13 @@ TEST_P(DatabaseCreateFailure, ReportsTheReasonAndLeavesNothing)
 
 CreateOptions noOptions() { return {}; }
 
+CreateOptions pageSizeOf(int bytes)
+{
+    CreateOptions options;
+    options.pageSize = bytes;
+    return options;
+}
+
 const CreateFailure createFailures[] = {
     {"FileExists", [](const std::string&, const std::string& existing) { return existing; }, false,
      noOptions, isc_io_error, isc_io_error, "File exists"},
@@ -232,6 +253,16 @@ const CreateFailure createFailures[] = {
          return options;
      },
      isc_charset_not_installed, isc_charset_not_installed, "NO_SUCH_SET"},
+    // Firebird makes the file before it looks the connection's set up; the
+    // attach's refusal is reported, as connect() gives it.
+    {"UnknownConnectionCharacterSet",
+     [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] {
+         CreateOptions options;
+         options.connectionCharacterSet = "NO_SUCH_SET";
+         return options;
+     },
+     isc_bad_dpb_content, isc_bad_dpb_content, "NO_SUCH_SET"},
     {"OverlongCharacterSet", [](const std::string& fresh, const std::string&) { return fresh; },
      false,
      [] {
@@ -240,6 +271,19 @@ const CreateFailure createFailures[] = {
          return options;
      },
      isc_bad_dpb_content, isc_bad_dpb_content, nullptr},
+    // Firebird would make 8192, 16384 and 4096-byte pages of these.
+    {"PageSizeTooLarge", [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] { return pageSizeOf(65536); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
+    {"PageSizeNegative", [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] { return pageSizeOf(-1); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
+    {"PageSizeTooSmall", [](const std::string& fresh, const std::string&) { return fresh; }, false,
+     [] { return pageSizeOf(1024); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
+    {"PageSizeNotAPowerOfTwo", [](const std::string& fresh, const std::string&) { return fresh; },
+     false, [] { return pageSizeOf(5000); }, isc_bad_dpb_content, isc_bad_dpb_content,
+     "CreateOptions::pageSize must be 0"},
     {"OverlongPath",
      [](const std::string&, const std::string&) {
          return onTarget("/tmp/" + std::string(maxPathLength, 'p'));
@@ -249,6 +293,32 @@ const CreateFailure createFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Failures, DatabaseCreateFailure, ::testing::ValuesIn(createFailures),
                          RowName{});
+
+TEST_F(DatabaseCreate, PagesOf32768AreMadeFromFirebird4AndDroppedAgainOnFirebird3)
+{
+    Database probe{};
+    ASSERT_FALSE(probe.connect(user().c_str(), password().c_str(), path().c_str()))
+        << statusText(probe.statusVector);
+    const bool firebird3 = probe.serverVersion().find("Firebird 3.") != std::string::npos;
+    probe.disconnect();
+    Database db{};
+    CreateOptions options;
+    options.pageSize = 32768;
+    const bool failed = create(db, options);
+    if (!firebird3) {
+        ASSERT_FALSE(failed) << statusText(db.statusVector);
+        EXPECT_EQ(textOf(db, "SELECT MON$PAGE_SIZE FROM MON$DATABASE"), "32768");
+        EXPECT_FALSE(db.drop()) << statusText(db.statusVector);
+        return;
+    }
+    // Firebird 3 makes 16384-byte pages of it: the database is dropped again.
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(db.statusVector[1], isc_bad_dpb_content) << statusText(db.statusVector);
+    EXPECT_NE(db.errorText().find("larger than this Firebird makes"), std::string::npos)
+        << db.errorText();
+    EXPECT_EQ(db.dbHandle, 0u);
+    EXPECT_FALSE(exists(location));
+}
 
 TEST_F(DatabaseCreate, AnAttachedDatabaseCreatesNothing)
 {
@@ -284,6 +354,60 @@ TEST_F(DatabaseCreate, ADropWhileAnotherAttachmentUsesTheDatabaseIsRefusedAndThe
         EXPECT_TRUE(exists(location));
     }
     ASSERT_FALSE(db.drop()) << statusText(db.statusVector);
+    EXPECT_FALSE(exists(location));
+}
+
+TEST_F(DatabaseCreate, ARefusedDropLeavesTheActiveTransactionAsItWas)
+{
+    Database db{};
+    ASSERT_FALSE(create(db)) << statusText(db.statusVector);
+    Transaction transaction;
+    Query query{};
+    ASSERT_FALSE(query.init(db.statusVector, db, transaction));
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    {
+        Database other{};
+        ASSERT_FALSE(other.connect(user().c_str(), password().c_str(), location.c_str()))
+            << statusText(other.statusVector);
+        const CallDeltas calls;
+        EXPECT_TRUE(db.drop());
+        EXPECT_EQ(db.statusVector[1], isc_lock_timeout) << statusText(db.statusVector);
+        EXPECT_EQ(calls(ClientCall::Rollback), 0);
+    }
+    // The insert is still there, uncommitted, and commits.
+    EXPECT_TRUE(transaction.active());
+    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (2)")) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
+    EXPECT_EQ(textOf(db, "SELECT COUNT(*) FROM T"), "2");
+    ASSERT_FALSE(db.drop()) << statusText(db.statusVector);
+    EXPECT_FALSE(exists(location));
+}
+
+TEST_F(DatabaseCreate, ADropTriedAgainWhileTheTransactionStaysActiveDropsAndEndsIt)
+{
+    Database db{};
+    ASSERT_FALSE(create(db)) << statusText(db.statusVector);
+    Transaction transaction;
+    Query query{};
+    ASSERT_FALSE(query.init(db.statusVector, db, transaction));
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
+    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    {
+        Database other{};
+        ASSERT_FALSE(other.connect(user().c_str(), password().c_str(), location.c_str()))
+            << statusText(other.statusVector);
+        EXPECT_TRUE(db.drop());
+    }
+    ASSERT_TRUE(transaction.active());
+    ASSERT_FALSE(db.drop()) << statusText(db.statusVector);
+    EXPECT_FALSE(transaction.active());
     EXPECT_FALSE(exists(location));
 }
 

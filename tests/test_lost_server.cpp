@@ -119,6 +119,48 @@ TEST_P(LostServer, FailuresReportTheLostConnectionWithoutHanging)
     }
 }
 
+/// Where a cancel() meets the lost connection: before any call saw the loss,
+/// or after a call failed on it.
+struct CancelCut {
+    const char* name;
+    bool afterAFailedCall;
+};
+
+void PrintTo(const CancelCut& cut, std::ostream* out) { *out << cut.name; }
+
+class LostServerCancel : public DatabaseTest, public ::testing::WithParamInterface<CancelCut> {};
+
+// With nothing running the client answers the cancel itself ("nothing to
+// cancel"), also once the connection is lost: the next call reports the loss.
+TEST_P(LostServerCancel, ACancelWithNothingRunningOnTheCutConnectionLeavesTheLossToTheNextCall)
+{
+    ASSERT_TRUE(isServer()) << "this test needs the server: run it with FBQUERY_TEST_TARGET=server";
+    TcpRelay relay(serverPort);
+    ASSERT_NE(relay.port(), 0) << "the relay could not listen on 127.0.0.1";
+    Database db{};
+    ASSERT_FALSE(
+        db.connect(user().c_str(), password().c_str(),
+                   ("127.0.0.1/" + std::to_string(relay.port()) + ":" + localFile(path())).c_str()))
+        << statusText(db.statusVector);
+    relay.cut();
+    if (GetParam().afterAFailedCall) {
+        EXPECT_TRUE(db.serverVersion().empty());
+        EXPECT_TRUE(isNetworkError(db.statusVector[1])) << statusText(db.statusVector);
+    }
+    const ISC_STATUS before = db.statusVector[1];
+    EXPECT_FALSE(db.cancel());
+    EXPECT_EQ(db.statusVector[1], before) << "cancel() wrote into the vector";
+    EXPECT_TRUE(db.serverVersion().empty());
+    EXPECT_TRUE(isNetworkError(db.statusVector[1])) << statusText(db.statusVector);
+}
+
+const CancelCut cancelCuts[] = {
+    {"BeforeAnyCallSawIt", false},
+    {"AfterACallFailedOnIt", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LostServerCancel, ::testing::ValuesIn(cancelCuts), RowName{});
+
 const Cut cuts[] = {
     {"BeforeExecute", CutPoint::BeforeExecute},
     {"AfterExecute", CutPoint::AfterExecute},

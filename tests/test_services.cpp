@@ -20,7 +20,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace fbquery;
@@ -175,6 +177,146 @@ TEST_F(Services, RestoreReplacesOnlyWhenAskedAndTakesThePageSize)
             << statusText(attachment.status());
         ASSERT_TRUE(query.fetch());
         EXPECT_EQ(query.getLong(0), 16384);
+    }
+}
+
+TEST_F(Services, ARestorePageSizeFirebirdDoesNotMakeStartsNothing)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    ServerFile restored(".restored.fdb");
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+    // Firebird would restore 1024, 2048 and 3000 as 4096, and ignore -1.
+    for (const int pageSize : {1024, 2048, 3000, -1, 65536}) {
+        RestoreOptions options;
+        options.pageSize = pageSize;
+        const int starts = faults::calls(ClientCall::ServiceStart);
+        EXPECT_TRUE(service.restore(backupFile.path(), restored.path(), options)) << pageSize;
+        EXPECT_EQ(service.statusVector[1], isc_bad_spb_form) << pageSize;
+        EXPECT_NE(service.errorText().find("RestoreOptions::pageSize must be 0"), std::string::npos)
+            << service.errorText();
+        EXPECT_EQ(faults::calls(ClientCall::ServiceStart), starts) << pageSize;
+        EXPECT_FALSE(std::filesystem::exists(restored.path())) << pageSize;
+    }
+    // Firebird 3's gbak fails 32768 itself; Firebird 4 and later make it.
+    const bool firebird3 = service.serverVersion().find("Firebird 3.") != std::string::npos;
+    std::vector<int> made = {4096, 16384};
+    if (firebird3) {
+        RestoreOptions largest;
+        largest.pageSize = 32768;
+        EXPECT_TRUE(service.restore(backupFile.path(), restored.path(), largest));
+        EXPECT_NE(service.errorText().find("greater than limit (16384 bytes)"), std::string::npos)
+            << service.errorText();
+    } else {
+        made.push_back(32768);
+    }
+    // The smallest and the largest size the engine makes are taken as they are.
+    for (const int pageSize : made) {
+        RestoreOptions options;
+        options.replace = true;
+        options.pageSize = pageSize;
+        ASSERT_FALSE(service.restore(backupFile.path(), restored.path(), options))
+            << service.errorText();
+        Attachment attachment;
+        const Credentials owner = credentials();
+        ASSERT_TRUE(attachment.connect(
+            databaseLocation(std::filesystem::path(restored.path()).filename().string()),
+            owner.user, owner.password));
+        Query& query = attachment.bind();
+        ASSERT_FALSE(query.execute("SELECT MON$PAGE_SIZE FROM MON$DATABASE"))
+            << statusText(attachment.status());
+        ASSERT_TRUE(query.fetch());
+        EXPECT_EQ(query.getLong(0), pageSize);
+    }
+}
+
+TEST_F(Services, AProgressCallbackThatThrowsLeavesACompleteBackupAndAFreeService)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    int lines = 0;
+    EXPECT_THROW(static_cast<void>(service.backup(localFile(path()), backupFile.path(),
+                                                  [&](const std::string&) {
+                                                      ++lines;
+                                                      throw std::runtime_error("stop");
+                                                  })),
+                 std::runtime_error);
+    EXPECT_EQ(lines, 1);
+    // gbak ran to its end: the file restores into the whole database, and
+    // the service takes the next request at once.
+    ServerFile restored(".restored.fdb");
+    ASSERT_FALSE(service.restore(backupFile.path(), restored.path())) << service.errorText();
+    EXPECT_EQ(
+        contents(databaseLocation(std::filesystem::path(restored.path()).filename().string())),
+        contents(path()));
+    RestoreOptions replace;
+    replace.replace = true;
+    EXPECT_THROW(static_cast<void>(
+                     service.restore(backupFile.path(), restored.path(), replace,
+                                     [](const std::string&) { throw std::runtime_error("stop"); })),
+                 std::runtime_error);
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+}
+
+TEST_F(Services, ARequestTooLongToSendStartsNothing)
+{
+    ServiceManager service;
+    connect(service);
+    // Each path fits its item; together they do not fit a request (70 000
+    // bytes fit no item at all).
+    const std::string longPath = "/tmp/" + std::string(40000, 'p');
+    for (const auto& paths : {std::pair(longPath, longPath),
+                              std::pair(localFile(path()), "/tmp/" + std::string(70000, 'p'))}) {
+        const int starts = faults::calls(ClientCall::ServiceStart);
+        EXPECT_TRUE(service.backup(paths.first, paths.second));
+        EXPECT_EQ(service.statusVector[1], isc_bad_spb_form) << service.errorText();
+        EXPECT_NE(service.errorText().find("at most 65535 bytes"), std::string::npos)
+            << service.errorText();
+        EXPECT_TRUE(service.restore(paths.second, paths.first));
+        EXPECT_EQ(service.statusVector[1], isc_bad_spb_form) << service.errorText();
+        EXPECT_EQ(faults::calls(ClientCall::ServiceStart), starts);
+    }
+    // The service is usable after.
+    ServerFile backupFile(".fbk");
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+}
+
+TEST_F(Services, NonAsciiPathsBackUpAndRestoreThroughTheServer)
+{
+    ServiceManager service;
+    connect(service);
+    // UTF-8 names, in the C locale the tests run in.
+    ServerFile backupFile("-\xc3\xa9t\xc3\xa9-\xe2\x82\xac.fbk");
+    ServerFile restored("-\xc3\xa9t\xc3\xa9.restored.fdb");
+    if (!isServer()) {
+        // The embedded gbak converts the names to the process's locale,
+        // where the C locale has no such characters (docs/connecting.md).
+        EXPECT_TRUE(service.backup(localFile(path()), backupFile.path()));
+        EXPECT_NE(service.errorText().find("Cannot transliterate"), std::string::npos)
+            << service.errorText();
+        return;
+    }
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+    EXPECT_TRUE(std::filesystem::exists(backupFile.path()));
+    ASSERT_FALSE(service.restore(backupFile.path(), restored.path())) << service.errorText();
+    EXPECT_TRUE(std::filesystem::exists(restored.path()));
+}
+
+TEST_F(Services, AFailedRestoreIsDoneWhenItReturnsSoTheNextRequestIsTaken)
+{
+    ServiceManager service;
+    connect(service);
+    ServerFile backupFile(".fbk");
+    ASSERT_FALSE(service.backup(localFile(path()), backupFile.path())) << service.errorText();
+    // Firebird 5 returned the error of a restore before its service had
+    // ended: the next request was then refused "Service is currently busy".
+    for (int round = 0; round < 100; ++round) {
+        EXPECT_TRUE(service.restore(backupFile.path(), localFile(path())));
+        EXPECT_NE(service.statusVector[1], 0);
+        const bool failed = service.backup(localFile(path()), backupFile.path());
+        ASSERT_FALSE(failed) << "round " << round << ": " << service.errorText();
     }
 }
 

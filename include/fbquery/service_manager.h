@@ -23,8 +23,10 @@ struct RestoreOptions {
     /// Overwrite a database that exists at the target (isc_spb_res_replace);
     /// when false the restore fails if the file exists (isc_spb_res_create).
     bool replace = false;
-    /// Page size of the restored database in bytes (1024 to 16384, a power
-    /// of two); 0 keeps the backup's.
+    /// Page size of the restored database in bytes: 4096, 8192, 16384 or
+    /// 32768 (Firebird 4 and later; Firebird 3's gbak fails it, "greater than
+    /// limit (16384 bytes)"); 0 keeps the backup's. Another value starts
+    /// nothing: restore() reports isc_bad_spb_form.
     int pageSize = 0;
 };
 
@@ -70,13 +72,21 @@ public:
     void disconnect();
 
     /**
-     * @brief Backs `database` up into `file` and returns when gbak has finished.
+     * @brief Backs `database` up into `file` and returns when gbak has
+     *        finished and its service has ended, so the next request is
+     *        never refused as busy.
      * @param[in] database the database's path as the server sees it
      * @param[in] file     the backup file's path as the server sees it
      * @param[in] progress when given, gbak runs verbose and each of its lines
-     *                     is handed to it as it arrives, on this thread
-     * @return true when the request was refused or gbak failed while its
-     *         output was read (statusVector holds gbak's error).
+     *                     is handed to it as it arrives, on this thread. When
+     *                     it throws, the rest of the output is read first (gbak
+     *                     runs to its end: the file holds the whole backup, the
+     *                     service is free), then the exception goes on.
+     * @return true when the request was refused (isc_bad_spb_form: a path or
+     *         the request over 65535 bytes) or gbak failed while its output
+     *         was read (statusVector holds gbak's error). Paths are sent as
+     *         UTF-8; the embedded manager's gbak converts them to the
+     *         process's locale (docs/events-cancel-backup.md).
      */
     [[nodiscard]] bool backup(const std::string& database, const std::string& file,
                               const ServiceOutput& progress = {});

@@ -1,6 +1,7 @@
 // Attaching and detaching: the database parameter block, with or without the
 // connection character set, and its release.
 #include "calls/attachment_gate.h"
+#include "parameter_block/attach_items.h"
 #include "parameter_block/block_builder.h"
 #include "status/status_words.h"
 #include <fbquery/database.h>
@@ -17,10 +18,10 @@ using detail::BlockKind;
 
 constexpr ISC_LONG sweepInterval = 16384;
 
-/// The attach block at its longest: the version, the sweep interval, the user
-/// name, the password and the character set.
+/// The attach block at its longest: the version, the sweep interval, the
+/// connect bound, the user name, the password and the character set.
 constexpr std::size_t longestAttachBlock
-    = detail::blockHeaderSize(BlockKind::Database) + detail::numberItemSize(BlockKind::Database)
+    = detail::blockHeaderSize(BlockKind::Database) + 2 * detail::numberItemSize(BlockKind::Database)
       + 2 * detail::textItemSize(BlockKind::Database, maxCredentialLength)
       + detail::textItemSize(BlockKind::Database, maxCharacterSetLength);
 
@@ -56,6 +57,11 @@ bool attach(Database& database, const char* user, const char* password, const ch
     }
     detail::BlockBuilder block(BlockKind::Database, storage.get(), longestAttachBlock);
     block.number(isc_dpb_sweep_interval, sweepInterval);
+    // A server that accepts the socket and never answers would otherwise
+    // hold the attach for the minutes of Firebird's own bound.
+    if (detail::isRemotePath(path)) {
+        block.number(isc_dpb_connect_timeout, defaultConnectTimeout);
+    }
     block.text(isc_dpb_user_name, user);
     block.text(isc_dpb_password, password);
     if (characterSet != nullptr) {
@@ -74,7 +80,9 @@ bool attach(Database& database, const char* user, const char* password, const ch
 
 bool Database::connect(const char* user, const char* password, const char* path)
 {
-    return attach(*this, user, password, path, nullptr);
+    const bool failed = attach(*this, user, password, path, nullptr);
+    handleChanged();
+    return failed;
 }
 
 bool Database::connect(const char* user, const char* password, const char* path,
@@ -86,7 +94,9 @@ bool Database::connect(const char* user, const char* password, const char* path,
         detail::reportCode(statusVector, isc_bad_dpb_content);
         return true;
     }
-    return attach(*this, user, password, path, characterSet);
+    const bool failed = attach(*this, user, password, path, characterSet);
+    handleChanged();
+    return failed;
 }
 
 Database::~Database()
@@ -105,10 +115,13 @@ Database::~Database()
 void Database::disconnect()
 {
     endTransactions();
+    // A cancel() from now on finds no attachment.
+    cancelHandle_.store(0);
     // Even a refused detach shuts the attachment down (see the destructor).
     detail::GateHold listeners(dbHandle);
     listeners.close();
     isc_detach_database(statusVector, &dbHandle);
+    handleChanged();
 }
 
 }  // namespace fbquery

@@ -7,7 +7,7 @@ bool Database::cancel()
 {
     // Never statusVector: the thread whose call is cancelled reports into it.
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    isc_db_handle attachment = dbHandle;
+    isc_db_handle attachment = cancelHandle_.load();
     if (fb_cancel_operation(status, &attachment, fb_cancel_raise) == 0) {
         return false;
     }

@@ -4,7 +4,10 @@
 
 #include "calls/attachment_gate.h"
 #include "parameter_block/block_builder.h"
+#include "parameter_block/page_size.h"
 #include "status/status_words.h"
+
+#include <fbquery/transaction.h>
 
 #include <cstring>
 
@@ -14,13 +17,13 @@ namespace {
 
 using detail::BlockKind;
 
-/// The create block at its longest: the version, four texts (user name,
-/// password, two character sets) and three numbers (dialect, page size,
-/// forced writes).
+/// The create block at its longest: the version, three texts (user name,
+/// password, the database's character set) and three numbers (dialect, page
+/// size, forced writes).
 constexpr std::size_t longestCreateBlock
     = detail::blockHeaderSize(BlockKind::Database)
       + 2 * detail::textItemSize(BlockKind::Database, maxCredentialLength)
-      + 2 * detail::textItemSize(BlockKind::Database, maxCharacterSetLength)
+      + detail::textItemSize(BlockKind::Database, maxCharacterSetLength)
       + 3 * detail::numberItemSize(BlockKind::Database);
 
 /// Appends a text item; false when the text is absent or longer than `longest`.
@@ -33,7 +36,8 @@ bool boundedText(detail::BlockBuilder& block, unsigned char item, const char* va
     return block.text(item, value);
 }
 
-/// The block of create(); false when a text is too long or absent.
+/// The block of create(), without the connection character set (see
+/// create()); false when a text is too long or absent.
 bool createBlock(const char* user, const char* password, const CreateOptions& options,
                  detail::BlockBuilder& block)
 {
@@ -52,15 +56,28 @@ bool createBlock(const char* user, const char* password, const CreateOptions& op
                         maxCharacterSetLength)) {
         return false;
     }
-    if (!options.connectionCharacterSet.empty()
-        && !boundedText(block, isc_dpb_lc_ctype, options.connectionCharacterSet.c_str(),
-                        maxCharacterSetLength)) {
+    if (options.connectionCharacterSet.size() > maxCharacterSetLength) {
         return false;
     }
     if (!options.forcedWrites) {
         block.number(isc_dpb_force_write, 0);
     }
     return !block.refused();
+}
+
+/// The page size of the attached database; 0 when the call failed.
+int pageSize(isc_db_handle& database)
+{
+    const char items[] = {isc_info_page_size, isc_info_end};
+    char answer[16] = {};
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    if (isc_database_info(scratch, &database, sizeof items, items, sizeof answer, answer) != 0
+        || answer[0] != isc_info_page_size) {
+        return 0;
+    }
+    // The item, a two-byte length, then the value, all little-endian.
+    const auto length = static_cast<short>(isc_vax_integer(answer + 1, 2));
+    return length > 0 && length <= 4 ? static_cast<int>(isc_vax_integer(answer + 3, length)) : 0;
 }
 
 }  // namespace
@@ -73,6 +90,10 @@ bool Database::create(const char* user, const char* password, const char* path,
                        "the Database is attached already: disconnect first");
         return true;
     }
+    if (options.pageSize != 0 && !detail::isPageSize(options.pageSize)) {
+        detail::report(statusVector, isc_bad_dpb_content, detail::refusedCreatePageSize);
+        return true;
+    }
     char bytes[longestCreateBlock];
     detail::BlockBuilder block(BlockKind::Database, bytes, sizeof bytes);
     if (!createBlock(user, password, options, block) || path == nullptr
@@ -80,22 +101,62 @@ bool Database::create(const char* user, const char* password, const char* path,
         detail::reportCode(statusVector, isc_bad_dpb_content);
         return true;
     }
-    return isc_create_database(statusVector, 0, path, &dbHandle, static_cast<short>(block.length()),
-                               bytes, 0)
-           != 0;
+    const bool failed = isc_create_database(statusVector, 0, path, &dbHandle,
+                                            static_cast<short>(block.length()), bytes, 0)
+                        != 0;
+    handleChanged();
+    if (failed) {
+        return true;
+    }
+    if (options.pageSize != 0 && pageSize(dbHandle) != options.pageSize) {
+        // Firebird 3 makes 16384-byte pages when asked for 32768.
+        ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+        cancelHandle_.store(0);
+        isc_drop_database(scratch, &dbHandle);
+        handleChanged();
+        detail::report(statusVector, isc_bad_dpb_content, detail::refusedServerPageSize);
+        return true;
+    }
+    if (options.connectionCharacterSet.empty()) {
+        return false;
+    }
+    // Firebird makes the file before it looks the connection's character set
+    // up, and keeps it when the name is unknown: the set is taken by a second
+    // attachment, and the database this call made is dropped when that fails.
+    isc_db_handle created = dbHandle;
+    dbHandle = 0;
+    handleChanged();
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    if (connect(user, password, path, options.connectionCharacterSet.c_str())) {
+        isc_drop_database(scratch, &created);
+        return true;
+    }
+    isc_detach_database(scratch, &created);
+    return false;
 }
 
 bool Database::drop()
 {
-    // A drop leaves the handle of a transaction still open on it invalid.
-    endTransactions();
-    // A refused drop leaves the attachment as it was: its listeners go on.
+    // Firebird refuses a drop (another attachment, no attachment) before it
+    // ends this attachment's transactions, and a successful drop ends them:
+    // the Transactions are told afterwards. One that runs on other Databases
+    // too is rolled back first: Firebird 3's client hangs ending it once one
+    // of its attachments is gone.
+    if (transactions_.anySpansOthers()) {
+        endTransactions();
+    }
+    // A cancel() from now on finds no attachment; a refused drop leaves the
+    // attachment as it was, and its listeners go on.
+    cancelHandle_.store(0);
     detail::GateHold listeners(dbHandle);
     const bool failed = isc_drop_database(statusVector, &dbHandle) != 0;
-    if (!failed) {
-        listeners.close();
+    handleChanged();
+    if (failed) {
+        return true;
     }
-    return failed;
+    listeners.close();
+    endTransactions();
+    return false;
 }
 
 }  // namespace fbquery

@@ -11,6 +11,9 @@ std::size_t attachBlock(const std::string& user, const std::string& password,
     BlockBuilder builder(BlockKind::ServiceAttach, block, sizeof block);
     builder.text(isc_spb_user_name, user);
     builder.text(isc_spb_password, password);
+    // The paths of every request are UTF-8, whatever the process's locale
+    // (the client would convert them from it: "Cannot transliterate").
+    builder.text(isc_spb_utf8_filename, "");
     return builder.refused() ? 0 : builder.length();
 }
 

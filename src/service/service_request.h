@@ -16,18 +16,22 @@ inline constexpr std::size_t maxAttachText = 255;
 /// Longest text an action's request holds: its lengths are two bytes.
 inline constexpr std::size_t maxRequestText = 65535;
 
-/// The attach block at its longest: its version bytes, user name and password.
+/// The attach block at its longest: its version bytes, user name, password
+/// and the UTF-8 flag.
 inline constexpr std::size_t longestAttachSpb
     = blockHeaderSize(BlockKind::ServiceAttach)
-      + 2 * textItemSize(BlockKind::ServiceAttach, maxAttachText);
+      + 2 * textItemSize(BlockKind::ServiceAttach, maxAttachText)
+      + textItemSize(BlockKind::ServiceAttach, 0);
 
 /// Lays out the attach block (version 2) with user name and password in
-/// `block`; its length, or 0 when one of them is longer than maxAttachText.
+/// `block`, and isc_spb_utf8_filename (an empty value): the requests' texts
+/// are UTF-8. Its length, or 0 when a text is longer than maxAttachText.
 std::size_t attachBlock(const std::string& user, const std::string& password,
                         char (&block)[longestAttachSpb]);
 
 /// An action's request: the action byte, then items appended in order; a
-/// value too long for its item refuses the request (isc_bad_spb_form).
+/// value too long for its item, or a request over 65535 bytes, refuses the
+/// request (isc_bad_spb_form).
 class ServiceRequest {
 public:
     explicit ServiceRequest(unsigned char action);
@@ -47,11 +51,8 @@ public:
     unsigned short length() const { return static_cast<unsigned short>(block_.length()); }
 
 private:
-    /// Room for the longest request the manager sends: the action, two paths,
-    /// two numbers and a flag.
-    static constexpr std::size_t capacity
-        = 1 + 2 * textItemSize(BlockKind::ServiceRequest, maxRequestText)
-          + 2 * numberItemSize(BlockKind::ServiceRequest) + 1;
+    /// The longest request isc_service_start takes: its length is 16 bits.
+    static constexpr std::size_t capacity = 65535;
 
     std::vector<char> bytes_;
     BlockBuilder block_;

@@ -11,6 +11,23 @@ inline constexpr const char* refusedOnBoundQuery
     = "COMMIT, ROLLBACK and SET TRANSACTION do not run on a Query bound to a Transaction: the "
       "Transaction's own calls end it";
 
+/// Why create() makes nothing for a CreateOptions::pageSize Firebird has no pages of.
+inline constexpr const char* refusedCreatePageSize
+    = "CreateOptions::pageSize must be 0 (Firebird's default, 8192), 4096, 8192, 16384 or 32768";
+
+/// Why create() dropped again a database whose pages Firebird made of another size.
+inline constexpr const char* refusedServerPageSize
+    = "CreateOptions::pageSize is larger than this Firebird makes (Firebird 3 makes at most "
+      "16384): the database it made was dropped";
+
+/// Why backup() and restore() start nothing for a request too long to send.
+inline constexpr const char* refusedServiceRequest
+    = "the service request is too long: its paths and options take at most 65535 bytes together";
+
+/// Why restore() starts nothing for a RestoreOptions::pageSize Firebird has no pages of.
+inline constexpr const char* refusedRestorePageSize
+    = "RestoreOptions::pageSize must be 0 (the backup's page size), 4096, 8192, 16384 or 32768";
+
 /// Fills `vector` with {isc_arg_gds, code, isc_arg_end}, as a client call
 /// failing with `code` alone does (0 reports "no failure").
 void reportCode(ISC_STATUS* vector, ISC_STATUS code);

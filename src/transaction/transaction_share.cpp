@@ -213,6 +213,12 @@ bool DatabaseTransactions::anyActive() const
                        [](const TransactionShare* share) { return share->active(); });
 }
 
+bool DatabaseTransactions::anySpansOthers() const
+{
+    return std::any_of(shares_.begin(), shares_.end(),
+                       [](const TransactionShare* share) { return share->databaseCount() > 1; });
+}
+
 void DatabaseTransactions::endAll(Database& database)
 {
     while (!shares_.empty()) {

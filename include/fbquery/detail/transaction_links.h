@@ -104,6 +104,8 @@ public:
     void remove(const TransactionShare& share);
     /// True when one of them is active.
     bool anyActive() const;
+    /// True when one of them runs on more than one Database.
+    bool anySpansOthers() const;
     /// Rolls back each active share that runs on `database`, which goes away,
     /// and forgets them all.
     void endAll(Database& database);
@@ -123,6 +125,8 @@ public:
     TransactionShare& operator=(const TransactionShare&) = delete;
 
     bool active() const { return handle_ != 0; }
+    /// The Databases of the last start() that are still there.
+    std::size_t databaseCount() const { return databases_.size(); }
     isc_tr_handle* handle() { return &handle_; }
     /// The first Database's status vector, or one of its own.
     ISC_STATUS* status();
