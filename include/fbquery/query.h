@@ -502,7 +502,8 @@ private:
     enum class RowSource : unsigned char {
         Cursor,     ///< the open cursor, through the client
         Delivered,  ///< the row execute() delivered, not yet fetched
-        Fetched     ///< that row, already fetched: no more rows
+        Fetched,    ///< that row, already fetched: no more rows
+        Held        ///< the rows execute() read from a cursor of changed rows
     };
 
     /// Columns whose slots the last successful execute() laid out; 0 otherwise.
@@ -520,6 +521,16 @@ private:
     TransactionOptions transactionOptions_;
     /// The statement of preparedText_ delivers its row at execute.
     bool preparedDeliversRow_{};
+    /// The text prepared last starts as a statement that changes rows.
+    bool preparedChangesRows_{};
+    /// That statement is typed a select: its RETURNING rows come through a
+    /// cursor (Firebird 4 and later), which execute() reads to its end.
+    bool returnsChangedRows_{};
+    /// The rows of such a statement, each the first heldRowSize_ bytes of rowBuffer.
+    std::vector<char> heldRows_;
+    std::size_t heldRowSize_{};
+    /// The held row the next fetch() hands out.
+    std::size_t heldNext_{};
     /// The statement prepared last is a COMMIT or ROLLBACK, as the server types it.
     bool preparedEndsTransaction_{};
     /// A select's cursor may be open: the next execute with parameters closes it.
@@ -580,6 +591,14 @@ private:
     bool layOutOutput(bool& deliversRow);
     bool runPrepared(const XSQLDA* input, bool deliversRow);
     bool executeDeliveringRow(const XSQLDA* input);
+    /// Runs a statement whose changed rows come through a cursor: reads them
+    /// all into heldRows_, commits as executeDeliveringRow() does, and gives a
+    /// row of NULLs when none changed (src/query/query_returning.cpp).
+    bool executeReturningCursor(const XSQLDA* input);
+    /// Keeps the row in rowBuffer as the last held row; false without memory.
+    bool holdRow();
+    /// Hands out the next held row, as fetch().
+    bool fetchHeldRow();
     bool finishStatement();
     /// After a COMMIT or ROLLBACK statement: the Query is as after commit()
     /// or rollback() when the statement ended the transaction.
