@@ -298,14 +298,23 @@ public:
     /// @name Metadata
     /// @{
 
-    /// The column's kind, by its type code (a BOOLEAN column is Unknown).
+    /// The column's kind, by its type code (a BOOLEAN column and the kinds new
+    /// since Firebird 3 are Unknown: columnTypeName() names them).
     ColumnType columnType(int index);
-    /// "'" for character, date, time, timestamp and blob columns, else empty.
+    /// "'" for character, date, time, timestamp (with time zone too) and blob
+    /// columns, else empty.
     std::string quoteFor(int index);
-    /// True for the five numeric kinds (Short, Long, Int64, Float, Double).
+    /// True for the five numeric kinds (Short, Long, Int64, Float, Double),
+    /// and for INT128 (NUMERIC of 19 to 38 digits) and DECFLOAT.
     bool isNumeric(int index);
     /// Width of the column's text in characters.
     int displaySize(int index);
+    /// The SQL name of the column's Firebird type, for every kind, those that
+    /// columnType() gives as Unknown too: "INTEGER", "NUMERIC(18,2)",
+    /// "INT128", "DECFLOAT(34)", "TIMESTAMP WITH TIME ZONE", "BOOLEAN",
+    /// "VARCHAR(20)", "VARBINARY(8)". A scaled integer names the most digits
+    /// its storage holds (NUMERIC(9,2) for a NUMERIC(5,2)).
+    std::string columnTypeName(int index);
     /// The column's own name, not its alias ("select ID as RENAMED" gives "ID");
     /// for an expression, the engine's name for it ("ID + 1" gives "ADD").
     std::string columnName(int index);
@@ -470,8 +479,8 @@ public:
      */
     int columnIndex(std::string_view name);
 
-    /// Digits after the decimal point of a NUMERIC or DECIMAL column; 0 for
-    /// every other column.
+    /// Digits after the decimal point of a NUMERIC or DECIMAL column (of up to
+    /// 38 digits); 0 for every other column.
     int columnScale(int index);
 
     /// True when the column may hold NULL.
