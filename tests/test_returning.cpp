@@ -373,6 +373,19 @@ TEST_F(Returning, AnUpdateMatchingSeveralRowsDeliversThemAllOnFirebird5)
     EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 1);
 }
 
+// A row that fails halfway: the statement's work is undone on both versions,
+// and the next statement's commit does not keep any of it.
+TEST_F(Returning, AChangeFailingAtItsSecondRowChangesNothing)
+{
+    Query& q = session.bind();
+    EXPECT_TRUE(q.execute("UPDATE T SET NAME = 'n' || (1 / (2 - ID)) ORDER BY ID RETURNING ID"));
+    EXPECT_NE(status()[1], 0);
+    expectIndexRejected(q, 0);
+    EXPECT_FALSE(q.fetch());
+    ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 99")) << statusText(status());
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME STARTING WITH 'n'"), 0);
+}
+
 // A client call of execute that fails: execute reports it, and no row is delivered.
 struct CallFault {
     const char* name;
