@@ -235,10 +235,21 @@ TEST_F(ColumnTypeNames, NameFirebird3sKinds)
                       "T BLOB SUB_TYPE TEXT, BI BLOB)"}));
     Query& q = session.bind();
     ASSERT_FALSE(q.execute("SELECT * FROM K")) << statusText(status());
-    const std::vector<std::string> names
-        = {"SMALLINT", "INTEGER",  "BIGINT", "NUMERIC(9,2)", "DECIMAL(18,4)", "FLOAT",
-           "DOUBLE PRECISION", "DATE", "TIME", "TIMESTAMP", "BOOLEAN", "CHAR(3)",
-           "VARCHAR(7)", "BLOB SUB_TYPE TEXT", "BLOB SUB_TYPE BINARY"};
+    const std::vector<std::string> names = {"SMALLINT",
+                                            "INTEGER",
+                                            "BIGINT",
+                                            "NUMERIC(9,2)",
+                                            "DECIMAL(18,4)",
+                                            "FLOAT",
+                                            "DOUBLE PRECISION",
+                                            "DATE",
+                                            "TIME",
+                                            "TIMESTAMP",
+                                            "BOOLEAN",
+                                            "CHAR(3)",
+                                            "VARCHAR(7)",
+                                            "BLOB SUB_TYPE TEXT",
+                                            "BLOB SUB_TYPE BINARY"};
     ASSERT_EQ(q.columnCount(), static_cast<int>(names.size()));
     for (int i = 0; i < q.columnCount(); ++i) {
         EXPECT_EQ(q.columnTypeName(i), names[static_cast<std::size_t>(i)]) << "column " << i;
