@@ -1,7 +1,8 @@
 // Statements that return their one row at execute (EXECUTE PROCEDURE with
 // output parameters, INSERT/UPDATE/DELETE ... RETURNING): execute delivers the
 // row and commits its work at once, keeping the transaction; fetch hands the
-// row out without a client call.
+// row out without a client call. On Firebird 5 UPDATE, DELETE and UPDATE OR
+// INSERT ... RETURNING are cursors, which execute reads to their end.
 #include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
@@ -312,6 +313,10 @@ TEST_F(Returning, AMatchedRowWhoseValuesAreNullIsARowOfNullsToo)
 
 TEST_F(Returning, AnUpdateMatchingSeveralRowsFailsAtExecuteAndChangesNothing)
 {
+    if (fbtest::serverMajorVersion(path()) >= 5) {
+        GTEST_SKIP() << "Firebird 5 returns every changed row: "
+                        "AnUpdateMatchingSeveralRowsDeliversThemAllOnFirebird5";
+    }
     Query& q = session.bind();
     EXPECT_TRUE(q.execute("UPDATE T SET NAME = 'all' RETURNING ID"));
     EXPECT_EQ(status()[1], isc_sing_select_err) << statusText(status());
@@ -323,6 +328,62 @@ TEST_F(Returning, AnUpdateMatchingSeveralRowsFailsAtExecuteAndChangesNothing)
     // The Query carries on in the same transaction.
     executeAndFetch(q, "EXECUTE PROCEDURE DOUBLED(1)");
     EXPECT_EQ(q.getLong(0), 2);
+}
+
+// Firebird 5 types UPDATE, DELETE and UPDATE OR INSERT ... RETURNING a select:
+// execute reads all the changed rows, commits them, and fetch hands them out.
+TEST_F(Returning, AnUpdateMatchingSeveralRowsDeliversThemAllOnFirebird5)
+{
+    if (fbtest::serverMajorVersion(path()) < 5) {
+        GTEST_SKIP() << "Firebird 3 refuses several rows: "
+                        "AnUpdateMatchingSeveralRowsFailsAtExecuteAndChangesNothing";
+    }
+    Query& q = session.bind();
+    ASSERT_FALSE(q.execute("UPDATE T SET NAME = 'all' RETURNING ID, OLD.NAME, NOTE"))
+        << statusText(status());
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME = 'all'"), 3)
+        << "the work was not committed at execute";
+    const CallDeltas calls;
+    std::vector<std::string> rows;
+    while (q.fetch()) {
+        EXPECT_EQ(status()[1], 0);
+        rows.push_back(q.asString(0) + " " + q.asString(1) + " " + q.getBlob(2));
+    }
+    EXPECT_EQ(status()[1], 0) << "the end of the rows is no error";
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 one first note", "2 two second note",
+                                              "3 three third note"}));
+    EXPECT_EQ(calls(ClientCall::Fetch), 0) << "the rows were read at execute";
+    EXPECT_EQ(q.affectedRows(), 3);
+    EXPECT_FALSE(q.fetch());
+    EXPECT_EQ(status()[1], 0);
+    EXPECT_FALSE(q.close()) << "the cursor stayed open at its end";
+
+    // The same statement with parameters, run twice through one prepare.
+    for (const int id : {1, 2}) {
+        ASSERT_FALSE(q.execute("DELETE FROM T WHERE ID <= ? RETURNING ID", {id}))
+            << statusText(status());
+        std::vector<int> ids;
+        while (q.fetch()) {
+            ids.push_back(q.getLong(0));
+        }
+        EXPECT_EQ(ids.size(), 1u) << "pass " << id;
+        EXPECT_EQ(ids.empty() ? 0 : ids[0], id);
+        EXPECT_EQ(q.affectedRows(), 1);
+    }
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), 1);
+}
+
+// A row that fails halfway: the statement's work is undone on both versions,
+// and the next statement's commit does not keep any of it.
+TEST_F(Returning, AChangeFailingAtItsSecondRowChangesNothing)
+{
+    Query& q = session.bind();
+    EXPECT_TRUE(q.execute("UPDATE T SET NAME = 'n' || (1 / (2 - ID)) ORDER BY ID RETURNING ID"));
+    EXPECT_NE(status()[1], 0);
+    expectIndexRejected(q, 0);
+    EXPECT_FALSE(q.fetch());
+    ASSERT_FALSE(q.execute("UPDATE T SET NAME = NAME WHERE ID = 99")) << statusText(status());
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T WHERE NAME STARTING WITH 'n'"), 0);
 }
 
 // A client call of execute that fails: execute reports it, and no row is delivered.

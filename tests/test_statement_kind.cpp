@@ -70,5 +70,19 @@ TEST_P(SpellingRows, AreToldByTheirFirstKeywords)
 INSTANTIATE_TEST_SUITE_P(Statements, SpellingRows, ::testing::ValuesIn(spellings),
                          fbtest::RowName{});
 
+// The statements whose RETURNING may come as a cursor are told by their first word.
+TEST(ChangingStatements, AreToldByTheirFirstKeyword)
+{
+    for (const char* sql : {"UPDATE T SET A = 1 RETURNING A", "delete from t returning a",
+                            "/* c */ Update Or Insert INTO T VALUES (1)", "MERGE INTO T USING S",
+                            "\n\tINSERT INTO T VALUES (1) RETURNING A"}) {
+        EXPECT_TRUE(fbquery::detail::changesRows(sql)) << sql;
+    }
+    for (const char* sql : {"SELECT * FROM T", "EXECUTE PROCEDURE P", "UPDATES", "\"UPDATE\"",
+                            "-- UPDATE", "", "WITH X AS (SELECT 1 A FROM RDB$DATABASE) SELECT A"}) {
+        EXPECT_FALSE(fbquery::detail::changesRows(sql)) << sql;
+    }
+}
+
 }  // namespace
 }  // namespace fbtest

@@ -298,14 +298,23 @@ public:
     /// @name Metadata
     /// @{
 
-    /// The column's kind, by its type code (a BOOLEAN column is Unknown).
+    /// The column's kind, by its type code (a BOOLEAN column and the kinds new
+    /// since Firebird 3 are Unknown: columnTypeName() names them).
     ColumnType columnType(int index);
-    /// "'" for character, date, time, timestamp and blob columns, else empty.
+    /// "'" for character, date, time, timestamp (with time zone too) and blob
+    /// columns, else empty.
     std::string quoteFor(int index);
-    /// True for the five numeric kinds (Short, Long, Int64, Float, Double).
+    /// True for the five numeric kinds (Short, Long, Int64, Float, Double),
+    /// and for INT128 (NUMERIC of 19 to 38 digits) and DECFLOAT.
     bool isNumeric(int index);
     /// Width of the column's text in characters.
     int displaySize(int index);
+    /// The SQL name of the column's Firebird type, for every kind, those that
+    /// columnType() gives as Unknown too: "INTEGER", "NUMERIC(18,2)",
+    /// "INT128", "DECFLOAT(34)", "TIMESTAMP WITH TIME ZONE", "BOOLEAN",
+    /// "VARCHAR(20)", "VARBINARY(8)". A scaled integer names the most digits
+    /// its storage holds (NUMERIC(9,2) for a NUMERIC(5,2)).
+    std::string columnTypeName(int index);
     /// The column's own name, not its alias ("select ID as RENAMED" gives "ID");
     /// for an expression, the engine's name for it ("ID + 1" gives "ADD").
     std::string columnName(int index);
@@ -470,8 +479,8 @@ public:
      */
     int columnIndex(std::string_view name);
 
-    /// Digits after the decimal point of a NUMERIC or DECIMAL column; 0 for
-    /// every other column.
+    /// Digits after the decimal point of a NUMERIC or DECIMAL column (of up to
+    /// 38 digits); 0 for every other column.
     int columnScale(int index);
 
     /// True when the column may hold NULL.
@@ -502,7 +511,8 @@ private:
     enum class RowSource : unsigned char {
         Cursor,     ///< the open cursor, through the client
         Delivered,  ///< the row execute() delivered, not yet fetched
-        Fetched     ///< that row, already fetched: no more rows
+        Fetched,    ///< that row, already fetched: no more rows
+        Held        ///< the rows execute() read from a cursor of changed rows
     };
 
     /// Columns whose slots the last successful execute() laid out; 0 otherwise.
@@ -520,6 +530,16 @@ private:
     TransactionOptions transactionOptions_;
     /// The statement of preparedText_ delivers its row at execute.
     bool preparedDeliversRow_{};
+    /// The text prepared last starts as a statement that changes rows.
+    bool preparedChangesRows_{};
+    /// That statement is typed a select: its RETURNING rows come through a
+    /// cursor (Firebird 4 and later), which execute() reads to its end.
+    bool returnsChangedRows_{};
+    /// The rows of such a statement, each the first heldRowSize_ bytes of rowBuffer.
+    std::vector<char> heldRows_;
+    std::size_t heldRowSize_{};
+    /// The held row the next fetch() hands out.
+    std::size_t heldNext_{};
     /// The statement prepared last is a COMMIT or ROLLBACK, as the server types it.
     bool preparedEndsTransaction_{};
     /// A select's cursor may be open: the next execute with parameters closes it.
@@ -580,6 +600,14 @@ private:
     bool layOutOutput(bool& deliversRow);
     bool runPrepared(const XSQLDA* input, bool deliversRow);
     bool executeDeliveringRow(const XSQLDA* input);
+    /// Runs a statement whose changed rows come through a cursor: reads them
+    /// all into heldRows_, commits as executeDeliveringRow() does, and gives a
+    /// row of NULLs when none changed (src/query/query_returning.cpp).
+    bool executeReturningCursor(const XSQLDA* input);
+    /// Keeps the row in rowBuffer as the last held row; false without memory.
+    bool holdRow();
+    /// Hands out the next held row, as fetch().
+    bool fetchHeldRow();
     bool finishStatement();
     /// After a COMMIT or ROLLBACK statement: the Query is as after commit()
     /// or rollback() when the statement ended the transaction.

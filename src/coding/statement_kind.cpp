@@ -97,6 +97,12 @@ StatementKind statementKind(std::string_view sql)
     return StatementKind::Ordinary;
 }
 
+bool changesRows(std::string_view sql)
+{
+    const std::string_view first = Words(sql).next();
+    return is(first, "UPDATE") || is(first, "DELETE") || is(first, "INSERT") || is(first, "MERGE");
+}
+
 }  // namespace detail
 
 }  // namespace fbquery

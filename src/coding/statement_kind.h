@@ -21,6 +21,10 @@ enum class StatementKind : unsigned char {
 /// so that telling an ordinary statement costs no more than a scan of its start.
 StatementKind statementKind(std::string_view sql);
 
+/// True when `sql` starts, past blanks and comments, as a statement that
+/// changes rows and may return them (INSERT, UPDATE, DELETE, MERGE), in any case.
+bool changesRows(std::string_view sql);
+
 }  // namespace detail
 
 }  // namespace fbquery

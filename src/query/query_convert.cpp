@@ -2,6 +2,7 @@
 #include "query/query_internal.h"
 
 #include "coding/number_text.h"
+#include "statement/firebird4_values.h"
 
 #include <fbquery/detail/compiler.h>
 
@@ -93,6 +94,30 @@ FBQUERY_ALWAYS_INLINE inline std::string floatingString(double value)
     return std::string(buffer, detail::floatingText(value, buffer));
 }
 
+/// The text of a column of a kind new since Firebird 3; out of line, so that
+/// the dispatch below stays small.
+FBQUERY_COLD std::string otherKindText(const XSQLVAR& column)
+{
+    if (!detail::isFirebird4Code(typeCode(column))) {
+        throw std::logic_error(noValueMessage);
+    }
+    return detail::firebird4Text(column);
+}
+
+/// The number of an INT128 or DECFLOAT column as numberOf() converts the other
+/// kinds: a whole INT128 within 64 bits as a BIGINT, the rest through the
+/// nearest double (as a scaled BIGINT); 0 for the zoned kinds, as for a TIMESTAMP.
+template <typename Result>
+FBQUERY_COLD Result otherKindNumber(const XSQLVAR& column)
+{
+    std::int64_t whole = 0;
+    if (column.sqlscale == 0 && detail::int128Integer(column, whole)) {
+        return convertNumber<Result>(whole);
+    }
+    double nearest = 0;
+    return detail::firebird4Double(column, nearest) ? convertNumber<Result>(nearest) : Result{};
+}
+
 /// The text of a column of the given kind, dispatched once: what asString()
 /// gives, with the effects the text reads have (lastLength, the conversion
 /// storage, a VARYING slot's terminator). Numbers are written from their slot
@@ -124,9 +149,9 @@ FBQUERY_ALWAYS_INLINE inline std::string textOfKind(Query& query, XSQLVAR* colum
     case ValueKind::Float: return floatingString(readSlot<float>(slot));
     case ValueKind::Double: return floatingString(readSlot<double>(slot));
     // Blobs are read by Query::blobString(), which the callers dispatch to.
+    case ValueKind::Unknown: return otherKindText(*column);
     case ValueKind::Blob:
-    case ValueKind::Array:
-    case ValueKind::Unknown: break;
+    case ValueKind::Array: break;
     }
     throw std::logic_error(noValueMessage);
 }
@@ -178,7 +203,12 @@ const void* Query::rawValue(XSQLVAR* column)
     case SQL_TYPE_TIME: return timeText(column);
     case SQL_BLOB: return blobText(column);
     case SQL_ARRAY: return arrayValue(column);
-    default: return nullptr;
+    default:
+        if (!detail::isFirebird4Code(typeCode(*column))) {
+            return nullptr;
+        }
+        convertedText = detail::firebird4Text(*column);
+        return convertedText.c_str();
     }
 }
 
@@ -208,7 +238,7 @@ Result Query::numberOf(XSQLVAR* column)
                                     : convertNumber<Result>(storedInteger(*column));
     case SQL_FLOAT: return convertNumber<Result>(readSlot<float>(column->sqldata));
     case SQL_DOUBLE: return convertNumber<Result>(readSlot<double>(column->sqldata));
-    default: return 0;
+    default: return otherKindNumber<Result>(*column);
     }
 }
 
@@ -217,7 +247,11 @@ std::string Query::textOf(XSQLVAR* column)
     const ValueKind kind = detail::valueKindOf(*column);
     // The text getters record a number's width and scaled double, as rawValue() does.
     if (readThroughRawValue(kind)) {
-        rawValue(column);
+        const void* const raw = rawValue(column);
+        // A Firebird 4 kind's text is converted once, by rawValue().
+        if (kind == ValueKind::Unknown && raw != nullptr) {
+            return convertedText;
+        }
     }
     return kind == ValueKind::Blob ? blobString(column) : textOfKind(*this, column, kind);
 }

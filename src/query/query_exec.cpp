@@ -27,6 +27,7 @@
 // retaining: the transaction stays open, as after a select. Inside an explicit
 // transaction nothing is committed until commit().
 #include "calls/client_calls.h"
+#include "coding/statement_kind.h"
 #include "query/query_internal.h"
 #include "statement/owned_statements.h"
 #include "statement/row_layout.h"
@@ -167,7 +168,9 @@ bool Query::askDeliversRowAtExecute(bool& deliversRow)
         != 0) {
         return false;
     }
-    deliversRow = detail::statementType(answer, sizeof answer) == isc_info_sql_stmt_exec_procedure;
+    const std::uint32_t type = detail::statementType(answer, sizeof answer);
+    deliversRow = type == isc_info_sql_stmt_exec_procedure;
+    returnsChangedRows_ = preparedChangesRows_ && type == isc_info_sql_stmt_select;
     return true;
 }
 
@@ -232,6 +235,8 @@ void Query::openedCursor()
 bool Query::prepareStatement(const std::string& sql, bool candidate)
 {
     preparedText_.clear();
+    preparedChangesRows_ = detail::changesRows(sql);
+    returnsChangedRows_ = false;
     // A closed Query keeps its statement and may run again with a fresh descriptor.
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
@@ -291,6 +296,9 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
     if (deliversRow) {
         return executeDeliveringRow(input);
     }
+    if (returnsChangedRows_) {
+        return executeReturningCursor(input);
+    }
     if (calls().execute(vector, transactionHandle(), &stmtHandle, input) != 0) {
         return true;
     }
@@ -312,6 +320,9 @@ bool Query::fetchRow()
 {
     if (rowSource_ == RowSource::Cursor) {
         return calls().fetch(statusWords(), &stmtHandle, sqlda) == 0;
+    }
+    if (rowSource_ == RowSource::Held) {
+        return fetchHeldRow();
     }
     return fetchDeliveredRow();
 }

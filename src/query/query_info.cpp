@@ -76,10 +76,12 @@ std::uint32_t statementType(const char* answer, std::size_t size)
     return static_cast<std::uint32_t>(items.number());
 }
 
-long long changedRows(const char* answer, std::size_t size)
+long long changedRows(const char* answer, std::size_t size, bool cursorOfChanges)
 {
     const std::uint32_t type = statementType(answer, size);
-    if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+    const bool select
+        = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    if (select && !cursorOfChanges) {
         return 0;
     }
     InfoItems items(answer, size);

@@ -126,8 +126,9 @@ std::uint32_t statementType(const char* answer, std::size_t size);
 
 /// Rows inserted, updated and deleted in an isc_dsql_sql_info answer to
 /// isc_info_sql_stmt_type and isc_info_sql_records; 0 for a select and for an
-/// answer without counts (a DDL statement).
-long long changedRows(const char* answer, std::size_t size);
+/// answer without counts (a DDL statement). A select is counted when
+/// `cursorOfChanges`: a statement changing rows whose RETURNING is a cursor.
+long long changedRows(const char* answer, std::size_t size, bool cursorOfChanges = false);
 
 /// Ends a VARYING slot's text with a zero byte, inside the slot, and returns it.
 inline char* terminateVarying(const XSQLVAR& column)

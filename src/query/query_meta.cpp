@@ -1,5 +1,8 @@
 // Column metadata: kind, literal quote, numeric nature, display width, name and label.
 #include "query/query_internal.h"
+#include "statement/firebird4_values.h"
+
+#include "coding/firebird_type_name.h"
 
 #include <algorithm>
 
@@ -41,7 +44,7 @@ int displayWidth(const XSQLVAR& column)
     case SQL_TIMESTAMP: return 24;
     case SQL_TYPE_DATE: return 10;
     case SQL_TYPE_TIME: return 13;
-    default: return 0;
+    default: return firebird4DisplayWidth(column);
     }
 }
 
@@ -54,6 +57,11 @@ ColumnType Query::columnType(int index) { return columnTypeOf(typeCode(*columnAt
 
 std::string Query::quoteFor(int index)
 {
+    const int code = typeCode(*columnAt(index));
+    if (detail::isFirebird4Code(code)) {
+        // Numbers stand bare; a zoned time is written as a quoted literal.
+        return detail::isFirebird4NumberCode(code) ? "" : "'";
+    }
     switch (columnType(index)) {
     case ColumnType::Text:
     case ColumnType::Varchar:
@@ -74,6 +82,9 @@ std::string Query::quoteFor(int index)
 
 bool Query::isNumeric(int index)
 {
+    if (detail::isFirebird4NumberCode(typeCode(*columnAt(index)))) {
+        return true;
+    }
     switch (columnType(index)) {
     case ColumnType::Short:
     case ColumnType::Long:
@@ -93,6 +104,16 @@ bool Query::isNumeric(int index)
 }
 
 int Query::displaySize(int index) { return detail::displayWidth(*columnAt(index)); }
+
+std::string Query::columnTypeName(int index)
+{
+    const XSQLVAR& column = *columnAt(index);
+    const int code = typeCode(column);
+    // A text column's sqlsubtype carries its character set in the low byte.
+    const bool text = code == SQL_TEXT || code == SQL_VARYING;
+    return detail::firebirdTypeName(column.sqltype, column.sqlsubtype, column.sqlscale,
+                                    column.sqllen, text ? column.sqlsubtype & 0xFF : 0);
+}
 
 std::string Query::columnName(int index)
 {

@@ -117,7 +117,7 @@ long long Query::affectedRows()
         != 0) {
         return 0;
     }
-    return detail::changedRows(answer, sizeof answer);
+    return detail::changedRows(answer, sizeof answer, returnsChangedRows_);
 }
 
 }  // namespace fbquery

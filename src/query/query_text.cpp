@@ -1,6 +1,7 @@
 // What the current row really holds: NULL, lossless text and booleans.
 #include "coding/lossless_text.h"
 #include "query/query_internal.h"
+#include "statement/firebird4_values.h"
 
 #include "coding/number_text.h"
 
@@ -67,6 +68,9 @@ std::optional<std::string> Query::text(int index)
         return Text(std::in_place, readSlot<FB_BOOLEAN>(slot) != 0 ? "true" : "false");
     case SQL_BLOB: return wholeBlob(index, column);
     default:
+        if (detail::isFirebird4Code(typeCode(*column))) {
+            return detail::firebird4Text(*column);
+        }
         throw std::logic_error("column " + std::to_string(index) + " is of type code "
                                + std::to_string(typeCode(*column)) + ", which text() cannot read");
     }

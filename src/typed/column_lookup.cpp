@@ -1,4 +1,5 @@
 // Columns by label, and what a column says of its scale and of NULL.
+#include "coding/firebird4_interface.h"
 #include "query/query_internal.h"
 
 #include <algorithm>
@@ -68,7 +69,8 @@ int Query::columnScale(int index)
 {
     const XSQLVAR& column = *columnAt(index);
     const int code = detail::typeCode(column);
-    const bool integer = code == SQL_SHORT || code == SQL_LONG || code == SQL_INT64;
+    const bool integer
+        = code == SQL_SHORT || code == SQL_LONG || code == SQL_INT64 || code == detail::sqlInt128;
     return integer && column.sqlscale < 0 ? -column.sqlscale : 0;
 }
 

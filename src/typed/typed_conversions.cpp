@@ -2,6 +2,7 @@
 // line: rare kinds, and the exactness checks behind a refusal.
 #include "coding/lossless_text.h"
 #include "coding/value_encoding.h"
+#include "statement/firebird4_values.h"
 
 #include <fbquery/typed_reads.h>
 
@@ -169,6 +170,25 @@ bool scaledDecimal(std::int64_t stored, int scale, Decimal& value)
 bool floatingDecimal(const XSQLVAR& column, Decimal& value)
 {
     return binaryDecimal(floatingValue(column), value);
+}
+
+bool int128Whole(const XSQLVAR& column, std::int64_t& value)
+{
+    return int128Integer(column, value);
+}
+
+bool int128Units(const XSQLVAR& column, std::int64_t& value)
+{
+    XSQLVAR unscaledColumn = column;
+    unscaledColumn.sqlscale = 0;
+    return int128Integer(unscaledColumn, value);
+}
+
+double wideNearestDouble(const XSQLVAR& column)
+{
+    double value = 0;
+    firebird4Double(column, value);
+    return value;
 }
 
 }  // namespace fbquery::detail

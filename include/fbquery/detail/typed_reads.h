@@ -98,6 +98,25 @@ inline bool isNumberCode(int code)
     return isIntegerCode(code) || code == SQL_FLOAT || code == SQL_DOUBLE;
 }
 
+/// Firebird 4's INT128 (NUMERIC/DECIMAL of 19 to 38 digits too), its
+/// DECFLOAT(16) and DECFLOAT(34); ibase.h of Firebird 3 lacks them.
+inline constexpr int int128Code = 32752;
+inline constexpr int decFloat16Code = 32760;
+inline constexpr int decFloat34Code = 32762;
+
+/// INT128 and the DECFLOATs, which get<double> reads as their nearest value.
+inline bool isWideNumberCode(int code)
+{
+    return code == int128Code || code == decFloat16Code || code == decFloat34Code;
+}
+
+/// An INT128 column's value at its scale, when it is whole and within 64 bits.
+FBQUERY_EXPORT bool int128Whole(const XSQLVAR& column, std::int64_t& value);
+/// An INT128 column's stored integer, when it is within 64 bits.
+FBQUERY_EXPORT bool int128Units(const XSQLVAR& column, std::int64_t& value);
+/// The nearest double of an INT128 or DECFLOAT column.
+FBQUERY_EXPORT double wideNearestDouble(const XSQLVAR& column);
+
 /// How get<T> reads a T; `readable` is false for the types it does not read.
 /// Each Reader's read() is the path of the column kinds T is the natural type
 /// of, kept inline; readOther() takes the rest and every refusal, out of line.
@@ -125,7 +144,7 @@ struct Reader<Int, std::enable_if_t<isReadInteger<Int>>> {
                                         : sizeof(Int) == 4 ? "std::int32_t"
                                                            : "std::int64_t";
     /// Whether a column of the type code converts to Int.
-    static bool converts(int code) { return isNumberCode(code); }
+    static bool converts(int code) { return isNumberCode(code) || code == int128Code; }
     /// True when the value fits Int.
     static bool fits(std::int64_t value)
     {
@@ -154,6 +173,10 @@ struct Reader<Int, std::enable_if_t<isReadInteger<Int>>> {
             }
         } else if (code == SQL_FLOAT || code == SQL_DOUBLE) {
             if (!floatingInteger(column, value)) {
+                refuseValue(query, index, name);
+            }
+        } else if (code == int128Code) {
+            if (!int128Whole(column, value)) {
                 refuseValue(query, index, name);
             }
         } else {
@@ -194,7 +217,7 @@ struct Reader<double> {
     /// Its name in messages.
     static constexpr const char* name = "double";
     /// Whether a column of the type code converts to double.
-    static bool converts(int code) { return isNumberCode(code); }
+    static bool converts(int code) { return isNumberCode(code) || isWideNumberCode(code); }
     /// The column's value as a double.
     FBQUERY_ALWAYS_INLINE static double read(Query& query, const XSQLVAR& column, int index)
     {
@@ -214,6 +237,9 @@ struct Reader<double> {
     FBQUERY_COLD static double readOther(Query& query, const XSQLVAR& column, int index)
     {
         const int code = column.sqltype & ~1;
+        if (isWideNumberCode(code)) {
+            return wideNearestDouble(column);
+        }
         if (!isIntegerCode(code)) {
             refuseKind(query, index, name);
         }
@@ -279,7 +305,7 @@ struct Reader<Decimal> {
     /// Its name in messages.
     static constexpr const char* name = "fbquery::Decimal";
     /// Whether a column of the type code converts to Decimal.
-    static bool converts(int code) { return isNumberCode(code); }
+    static bool converts(int code) { return isNumberCode(code) || code == int128Code; }
     /// The column's value as a Decimal.
     FBQUERY_ALWAYS_INLINE static Decimal read(Query& query, const XSQLVAR& column, int index)
     {
@@ -299,6 +325,14 @@ struct Reader<Decimal> {
                 refuseValue(query, index, name);
             }
             return value;
+        }
+        if (code == int128Code) {
+            // Units beyond 64 bits do not fit a Decimal.
+            std::int64_t units = 0;
+            if (column.sqlscale > 0 || !int128Units(column, units)) {
+                refuseValue(query, index, name);
+            }
+            return {units, -column.sqlscale};
         }
         if (code != SQL_FLOAT && code != SQL_DOUBLE) {
             refuseKind(query, index, name);
@@ -411,6 +445,15 @@ struct Reader<std::string> {
         case SQL_TIMESTAMP:
         case SQL_BOOLEAN:
         case SQL_BLOB: return true;
+        // INT128, DECFLOAT(16) and (34), TIMESTAMP and TIME WITH TIME ZONE and
+        // their EXTENDED forms, as text() writes them.
+        case 32752:
+        case 32760:
+        case 32762:
+        case 32754:
+        case 32756:
+        case 32748:
+        case 32750: return true;
         default: return false;
         }
     }
