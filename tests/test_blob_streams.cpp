@@ -312,8 +312,36 @@ TEST_F(BlobStreams, AFailingReadReleasesTheBlob)
     EXPECT_TRUE(reader.read(piece));
     EXPECT_EQ(status()[1], isc_network_error);
     EXPECT_TRUE(piece.empty());
-    EXPECT_TRUE(reader.atEnd());
+    EXPECT_FALSE(reader.atEnd()) << "a blob cut short is not at its end";
     EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
+    piece = "left";
+    EXPECT_TRUE(reader.read(piece)) << "a later read fails again, without a client call";
+    EXPECT_TRUE(piece.empty());
+    EXPECT_EQ(calls(ClientCall::GetSegment), 1);
+}
+
+TEST_F(BlobStreams, AReadAfterTheQueryMovedOnFailsAndIsNotTheEnd)
+{
+    // The blob's transaction ends with the next statement's automatic commit.
+    const BlobSource source(producer(300000));
+    ASSERT_FALSE(query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {source}));
+    ASSERT_FALSE(query->execute("SELECT B FROM S WHERE ID = 1"));
+    ASSERT_TRUE(query->fetch());
+    BlobReader reader;
+    ASSERT_FALSE(reader.open(*query, 0));
+    std::string_view piece;
+    ASSERT_FALSE(reader.read(piece));
+    std::size_t bytes = piece.size();
+    ASSERT_FALSE(query->execute("UPDATE S SET N = 6 WHERE ID = 0")) << statusText(status());
+    while (!reader.read(piece) && !piece.empty()) {
+        bytes += piece.size();
+    }
+    EXPECT_LT(bytes, std::size_t{300000});
+    EXPECT_FALSE(reader.atEnd()) << "the docs' check must see the cut";
+    EXPECT_NE(status()[1], 0);
+    // Opened again on a row of a live transaction, the reader reads to the end.
+    const ReadBack read = readBack(1);
+    EXPECT_EQ(read.bytes, std::size_t{300000});
 }
 
 TEST_F(BlobStreams, AReaderLeftEarlyOrMovedReleasesItsBlobOnce)
