@@ -26,9 +26,7 @@ void cancel(isc_blob_handle& blob)
 BlobReader::~BlobReader() { close(); }
 
 BlobReader::BlobReader(BlobReader&& other) noexcept
-    : status_(other.status_),
-      blob_(other.blob_),
-      failed_(other.failed_),
+    : status_(other.status_), blob_(other.blob_), failed_(other.failed_),
       buffer_(std::move(other.buffer_))
 {
     other.blob_ = 0;
