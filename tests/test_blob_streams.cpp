@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -225,6 +226,31 @@ TEST_F(BlobStreams, AFailingStreamThrowsAndCancelsItsBlob)
                  std::runtime_error);
     EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
     EXPECT_EQ(calls(ClientCall::Execute), 0);
+}
+
+TEST_F(BlobStreams, ASourceThatCannotGiveItsBytesStoresNothing)
+{
+    std::ifstream neverOpened("/nonexistent/folder/blob-source-file", std::ios::binary);
+    ASSERT_FALSE(neverOpened.is_open());
+    const BlobSource unopened(neverOpened);
+    // More than its room: bytes written past the buffer, never a blob cut short.
+    const BlobSource overfull([](char*, std::size_t room) -> std::size_t { return room + 1; });
+    const struct {
+        const char* name;
+        const BlobSource* source;
+    } cases[] = {{"a stream that never opened", &unopened}, {"a count over the room", &overfull}};
+    for (const auto& c : cases) {
+        const CallDeltas calls;
+        EXPECT_THROW((void)query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {*c.source}),
+                     std::exception)
+            << c.name;
+        EXPECT_EQ(calls(ClientCall::Execute), 0) << c.name;
+        EXPECT_EQ(calls(ClientCall::CancelBlob), 1) << c.name;
+        ASSERT_FALSE(query->execute("SELECT COUNT(*) FROM S WHERE ID = 1"));
+        ASSERT_TRUE(query->fetch());
+        EXPECT_EQ(query->getInt64(0), 0) << c.name << ": nothing stored";
+    }
+    EXPECT_THROW((void)overfull.read(nullptr, 0), std::length_error);
 }
 
 TEST_F(BlobStreams, ASourceThrowingInABatchLeavesNoneOfItsRows)
