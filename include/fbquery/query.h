@@ -287,9 +287,18 @@ public:
     /// @{
 
     /// Delivers the next row into rowBuffer; false at the end of the rows and on
-    /// an error alike (status word 1 is 0 at the end, the error code otherwise).
-    /// The row that execute() delivered is fetched without a client call.
+    /// an error alike (status word 1 is 0 at the end, the error code otherwise:
+    /// fetchFailed() tells them apart). The row that execute() delivered is
+    /// fetched without a client call.
     bool fetch();
+
+    /// True when the last fetch() gave false because it failed (the status
+    /// vector holds why), not because the rows were over; false after a row,
+    /// at the end, and before the first fetch() of the statement run last.
+    ///
+    ///     while (query.fetch()) { ... }
+    ///     if (query.fetchFailed()) { ... the rows were cut short ... }
+    bool fetchFailed() const { return lastFetch_ == FetchOutcome::Failed; }
 
     /// Output columns of the last prepared statement.
     int columnCount();
@@ -481,8 +490,9 @@ public:
      * @brief The rows of the executed statement, for a range-for:
      *        `for (fbquery::Query& row : query.rows())`.
      *
-     * Each step fetches the next row; a fetch that fails throws fbquery::Error.
-     * Read once: a second loop continues where the first stopped.
+     * Each step fetches the next row; a fetch that fails throws fbquery::Error
+     * naming the statement. Read once: a second loop continues where the
+     * first stopped, and runs zero times after the end.
      */
     Rows rows() { return Rows(*this); }
 
@@ -491,6 +501,11 @@ public:
     /// A view of the status vector this Query reports into: its Database's
     /// (the one given to init()), or one of its own before init().
     StatusView status() const;
+
+    /// The SQL text the last execute() or executeBatch() was given, as given
+    /// (also when it failed); empty before the first. The Errors thrown for
+    /// that statement, and check(failed, query), name it.
+    const std::string& statementText() const { return statementText_; }
 
 private:
     friend class BlobReader;
@@ -505,9 +520,15 @@ private:
         Fetched     ///< that row, already fetched: no more rows
     };
 
+    /// How the last fetch() ended, so that the end and a failure differ.
+    enum class FetchOutcome : unsigned char { None, Row, End, Failed };
+
     /// Columns whose slots the last successful execute() laid out; 0 otherwise.
     short laidOutColumns_{};
     RowSource rowSource_{};
+    FetchOutcome lastFetch_{};
+    /// What statementText() gives.
+    std::string statementText_;
     /// Reported into while no Database's status vector is bound.
     ISC_STATUS unboundStatus_[ISC_STATUS_LENGTH]{};
 

@@ -96,6 +96,7 @@ bool Query::refuseBatch(const char* why)
 
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
+    statementText_ = sql;
     return detail::boundCall(
         callBound_.get(),
         [this] {
