@@ -234,10 +234,16 @@ TEST_P(LongTextRows, IsStoredByteForByteOrRefusedWithTheServersReport)
     if (c.outcome == Outcome::Stored) {
         ASSERT_FALSE(failed) << statusText(status());
         std::string expected = text;
-        if (shape.fixed) {
-            // A CHAR is padded to its length in bytes: four for each UTF8 character.
-            const std::size_t bytes = shape.characters * (shape.utf8 ? 4 : 1);
-            expected.resize(bytes, shape.pad);
+        if (shape.fixed && shape.utf8) {
+            // A CHAR is its declared characters; the client's padding to four
+            // bytes a UTF8 character is cut off.
+            std::size_t characters = 0;
+            for (const char byte : text) {
+                characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            expected.append(shape.characters - characters, shape.pad);
+        } else if (shape.fixed) {
+            expected.resize(shape.characters, shape.pad);
         }
         EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
         const std::optional<std::string> back = stored(q, c.column, 1);

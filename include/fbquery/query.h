@@ -408,7 +408,9 @@ public:
     /**
      * @brief The value as lossless text; std::nullopt for NULL.
      *
-     * CHAR: every byte, trailing blanks included; VARCHAR: exactly its length;
+     * CHAR(n): its n declared characters, trailing blanks included (in a
+     * multi-byte character set such as UTF8 without the blanks the client
+     * pads to n of the set's longest characters); VARCHAR: exactly its length;
      * blobs: every byte (zero bytes are kept in all three), read in the largest
      * segments the client hands out (up to 64 KiB a read; on the embedded
      * engine, where asking costs nothing, the blob's length is asked first and
@@ -421,7 +423,7 @@ public:
      * @throws std::logic_error naming the type code for arrays and kinds it cannot
      *         read; fbquery::Error (a std::runtime_error) when a blob cannot be
      *         read to its end: the status vector's code and messages, after
-     *         the column's index.
+     *         the column's index and the statement.
      */
     std::optional<std::string> text(int index);
 
