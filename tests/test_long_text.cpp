@@ -304,6 +304,25 @@ TEST_F(LongTextTest, MalformedUtf8PastTheLongestSqlTextIsTheServersMalformedStri
     EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
 }
 
+TEST_F(LongTextTest, TextPastTheLongestSqlTextForANumberIsReportedAsTheServerReportsTooLongANumber)
+{
+    Query& q = session.bind();
+    // The server's report for the longest text it is sent, then the client's
+    // for a longer one: the same but for the length given.
+    for (const char* kind : {"SMALLINT", "INTEGER", "BIGINT", "NUMERIC(18,2)", "FLOAT",
+                             "DOUBLE PRECISION", "DATE", "TIME", "TIMESTAMP", "BOOLEAN"}) {
+        const std::string sql = std::string("SELECT CAST(? AS ") + kind + ") FROM RDB$DATABASE";
+        ASSERT_TRUE(q.execute(sql, {std::string(32767, '1')}) || !q.fetch()) << kind;
+        std::vector<ISC_STATUS> server = reported(status());
+        ASSERT_EQ(server.size(), truncation(0, 0).size()) << kind << ": " << statusText(status());
+        const CallDeltas calls;
+        EXPECT_TRUE(q.execute(sql, {std::string(40000, '1')})) << kind;
+        server[server.size() - 2] = 40000;
+        EXPECT_EQ(reported(status()), server) << kind << ": " << statusText(status());
+        EXPECT_EQ(calls(ClientCall::Execute) + calls(ClientCall::Execute2), 0) << kind;
+    }
+}
+
 TEST_F(LongTextTest, RefusalComesBeforeAnyOtherValueIsWrittenAsABlob)
 {
     Query& q = session.bind();

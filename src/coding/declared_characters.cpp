@@ -50,8 +50,7 @@ std::size_t characterLength(Encoding encoding, const char* at, std::size_t left)
         return 1;
     }
     switch (encoding) {
-    case Encoding::Utf8:
-        return first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    case Encoding::Utf8: return first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
     case Encoding::ShiftJis:
         // 0xA1-0xDF are the one-byte half-width katakana.
         return (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC) ? 2 : 1;
