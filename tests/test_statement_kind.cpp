@@ -70,5 +70,18 @@ TEST_P(SpellingRows, AreToldByTheirFirstKeywords)
 INSTANTIATE_TEST_SUITE_P(Statements, SpellingRows, ::testing::ValuesIn(spellings),
                          fbtest::RowName{});
 
+TEST(Definitions, AreToldByTheirFirstKeyword)
+{
+    for (const char* sql : {"create table T (X integer)", "  ALTER table T add Y integer",
+                            "/* x */ drop table T", "-- a comment\nrecreate view V as select 1",
+                            "Create or alter procedure P as begin end"}) {
+        EXPECT_TRUE(fbquery::detail::changesDefinitions(sql)) << sql;
+    }
+    for (const char* sql : {"insert into DROPS values (1)", "select 1 from RDB$DATABASE",
+                            "\"DROP\"", "dropped", "", "update T set X = 1"}) {
+        EXPECT_FALSE(fbquery::detail::changesDefinitions(sql)) << sql;
+    }
+}
+
 }  // namespace
 }  // namespace fbtest

@@ -623,6 +623,9 @@ private:
     /// trip; asked of the client once (isc_database_info), and false when that fails.
     bool attachedLocally();
     bool prepareBatch(const std::string& sql);
+    /// Drops the batch's prepared blocks before a statement that changes
+    /// definitions, which the server would refuse while they use the objects.
+    void releaseBatchBefore(const std::string& sql);
     bool refuseRows(const std::vector<std::vector<Parameter>>& rows);
     bool refuseBatch(const char* why);
     bool prepareBlocks(std::size_t rows);

@@ -12,6 +12,7 @@
 #include "batch/block_parameters.h"
 #include "batch/block_text.h"
 #include "calls/client_calls.h"
+#include "coding/statement_kind.h"
 #include "query/query_internal.h"
 #include "statement/oversized_text.h"
 #include "statement/parameter_binding.h"
@@ -103,6 +104,15 @@ bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<P
             return detail::CallPlace{dbHandle, statusWords()};
         },
         [&] { return runBatch(sql, rows); });
+}
+
+void Query::releaseBatchBefore(const std::string& sql)
+{
+    // Kept across other statements, so that a batch of the same text prepares
+    // nothing again; only a definition needs them gone.
+    if (batch_ != nullptr && detail::changesDefinitions(sql)) {
+        batch_.reset();
+    }
 }
 
 bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)

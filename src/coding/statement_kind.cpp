@@ -97,6 +97,12 @@ StatementKind statementKind(std::string_view sql)
     return StatementKind::Ordinary;
 }
 
+bool changesDefinitions(std::string_view sql)
+{
+    const std::string_view first = Words(sql).next();
+    return is(first, "CREATE") || is(first, "ALTER") || is(first, "DROP") || is(first, "RECREATE");
+}
+
 }  // namespace detail
 
 }  // namespace fbquery

@@ -21,6 +21,11 @@ enum class StatementKind : unsigned char {
 /// so that telling an ordinary statement costs no more than a scan of its start.
 StatementKind statementKind(std::string_view sql);
 
+/// True when `sql` begins, as statementKind() reads it, with CREATE, ALTER,
+/// DROP or RECREATE: a definition the server refuses for an object that a
+/// prepared statement of the attachment still uses ("object in use").
+bool changesDefinitions(std::string_view sql);
+
 }  // namespace detail
 
 }  // namespace fbquery

@@ -233,6 +233,7 @@ void Query::openedCursor()
 bool Query::prepareStatement(const std::string& sql, bool candidate)
 {
     preparedText_.clear();
+    releaseBatchBefore(sql);
     // A closed Query keeps its statement and may run again with a fresh descriptor.
     if (sqlda == nullptr && stmtHandle != 0 && !newDescriptor()) {
         return true;
