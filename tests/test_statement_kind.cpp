@@ -1,6 +1,6 @@
 // The statements told apart by their first keywords before they reach the
 // client: COMMIT, ROLLBACK and SET TRANSACTION in their spellings, past
-// blanks and comments, and what only looks like them.
+// blanks and comments, the definitions, and what only looks like them.
 #include "row_names.h"
 
 #include "coding/statement_kind.h"
