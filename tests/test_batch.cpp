@@ -522,6 +522,28 @@ TEST_F(Batch, LaterCallsWithTheSameTextPrepareNothing)
     EXPECT_EQ(committed("SELECT COUNT(*) FROM B"), 860);
 }
 
+TEST_F(Batch, ADefinitionOnTheQueryReleasesItsBlocksSoTheirTableCanBeDropped)
+{
+    ASSERT_TRUE(exec({"CREATE TABLE D (ID INTEGER, NAME VARCHAR(10))"}));
+    ASSERT_FALSE(query->executeBatch("INSERT INTO D (ID, NAME) VALUES (?, ?)",
+                                     {{1, "one"}, {2, "two"}, {3, nullptr}}))
+        << statusText(status());
+    // An unrelated statement keeps the blocks for the next batch of that text.
+    ASSERT_FALSE(query->execute("SELECT COUNT(*) FROM T2")) << statusText(status());
+    ASSERT_TRUE(query->fetch());
+    {
+        const CallDeltas calls;
+        ASSERT_FALSE(query->executeBatch("INSERT INTO D (ID, NAME) VALUES (?, ?)",
+                                         {{4, "four"}, {5, "five"}, {6, nullptr}}))
+            << statusText(status());
+        EXPECT_EQ(calls(ClientCall::Prepare), 0);
+    }
+    for (const char* definition : {"  alter table D add EXTRA integer", "drop table D"}) {
+        EXPECT_FALSE(query->execute(definition)) << definition << ": " << statusText(status());
+    }
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'D'"), 0);
+}
+
 // ---- Calls that fail where the server cannot make them fail ----------------------
 
 TEST_F(Batch, ASavepointThatCannotBeTakenRunsNothing)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -227,6 +228,31 @@ TEST_F(BlobStreams, AFailingStreamThrowsAndCancelsItsBlob)
     EXPECT_EQ(calls(ClientCall::Execute), 0);
 }
 
+TEST_F(BlobStreams, ASourceThatCannotGiveItsBytesStoresNothing)
+{
+    std::ifstream neverOpened("/nonexistent/folder/blob-source-file", std::ios::binary);
+    ASSERT_FALSE(neverOpened.is_open());
+    const BlobSource unopened(neverOpened);
+    // More than its room: bytes written past the buffer, never a blob cut short.
+    const BlobSource overfull([](char*, std::size_t room) -> std::size_t { return room + 1; });
+    const struct {
+        const char* name;
+        const BlobSource* source;
+    } cases[] = {{"a stream that never opened", &unopened}, {"a count over the room", &overfull}};
+    for (const auto& c : cases) {
+        const CallDeltas calls;
+        EXPECT_THROW((void)query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {*c.source}),
+                     std::exception)
+            << c.name;
+        EXPECT_EQ(calls(ClientCall::Execute), 0) << c.name;
+        EXPECT_EQ(calls(ClientCall::CancelBlob), 1) << c.name;
+        ASSERT_FALSE(query->execute("SELECT COUNT(*) FROM S WHERE ID = 1"));
+        ASSERT_TRUE(query->fetch());
+        EXPECT_EQ(query->getInt64(0), 0) << c.name << ": nothing stored";
+    }
+    EXPECT_THROW((void)overfull.read(nullptr, 0), std::length_error);
+}
+
 TEST_F(BlobStreams, ASourceThrowingInABatchLeavesNoneOfItsRows)
 {
     const BlobSource good(producer(10));
@@ -312,8 +338,36 @@ TEST_F(BlobStreams, AFailingReadReleasesTheBlob)
     EXPECT_TRUE(reader.read(piece));
     EXPECT_EQ(status()[1], isc_network_error);
     EXPECT_TRUE(piece.empty());
-    EXPECT_TRUE(reader.atEnd());
+    EXPECT_FALSE(reader.atEnd()) << "a blob cut short is not at its end";
     EXPECT_EQ(calls(ClientCall::CancelBlob), 1);
+    piece = "left";
+    EXPECT_TRUE(reader.read(piece)) << "a later read fails again, without a client call";
+    EXPECT_TRUE(piece.empty());
+    EXPECT_EQ(calls(ClientCall::GetSegment), 1);
+}
+
+TEST_F(BlobStreams, AReadAfterTheQueryMovedOnFailsAndIsNotTheEnd)
+{
+    // The blob's transaction ends with the next statement's automatic commit.
+    const BlobSource source(producer(300000));
+    ASSERT_FALSE(query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {source}));
+    ASSERT_FALSE(query->execute("SELECT B FROM S WHERE ID = 1"));
+    ASSERT_TRUE(query->fetch());
+    BlobReader reader;
+    ASSERT_FALSE(reader.open(*query, 0));
+    std::string_view piece;
+    ASSERT_FALSE(reader.read(piece));
+    std::size_t bytes = piece.size();
+    ASSERT_FALSE(query->execute("UPDATE S SET N = 6 WHERE ID = 0")) << statusText(status());
+    while (!reader.read(piece) && !piece.empty()) {
+        bytes += piece.size();
+    }
+    EXPECT_LT(bytes, std::size_t{300000});
+    EXPECT_FALSE(reader.atEnd()) << "the docs' check must see the cut";
+    EXPECT_NE(status()[1], 0);
+    // Opened again on a row of a live transaction, the reader reads to the end.
+    const ReadBack read = readBack(1);
+    EXPECT_EQ(read.bytes, std::size_t{300000});
 }
 
 TEST_F(BlobStreams, AReaderLeftEarlyOrMovedReleasesItsBlobOnce)

@@ -337,11 +337,66 @@ TEST_F(Utf8Database, Utf8ConnectionReadsEverySetAsUtf8)
     EXPECT_EQ(writer.text(0), eEuro);
     EXPECT_EQ(writer.text(1), eEuro);
     EXPECT_EQ(writer.text(2), eUmlaut);
-    // CHAR(3) holds 'é€ ': three characters, padded to the four bytes a UTF-8
-    // character may take.
-    const int width = writer.sqlda->sqlvar[3].sqllen;
-    EXPECT_EQ(width, 12);
-    EXPECT_EQ(writer.text(3), eEuro + std::string(static_cast<std::size_t>(width) - 5, ' '));
+    // CHAR(3) holds 'é€ ': three characters, which the client pads to the four
+    // bytes a UTF-8 character may take; text() gives the three.
+    EXPECT_EQ(writer.sqlda->sqlvar[3].sqllen, 12);
+    EXPECT_EQ(writer.text(3), eEuro + " ");
+    EXPECT_EQ(writer.get<std::string>(3), eEuro + " ");
+}
+
+// Every character set of more than one byte a character (RDB$CHARACTER_SETS)
+// and one of one byte: a CHAR(5) value is its five declared characters, the
+// client's padding cut, read through UTF8 and in the column's own set.
+TEST_F(Utf8Database, ACharValueIsItsDeclaredCharactersInEveryCharacterSet)
+{
+    // 日本 in UTF-8, and its bytes in the other sets: two characters of two bytes.
+    const std::string nippon = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const struct {
+        const char* set;
+        std::size_t nipponBytes;  ///< in the set itself
+    } sets[] = {{"UTF8", 6},     {"UNICODE_FSS", 6}, {"SJIS_0208", 4}, {"EUCJ_0208", 4},
+                {"KSC_5601", 4}, {"BIG_5", 4},       {"GB_2312", 4},   {"GBK", 4},
+                {"CP943C", 4},   {"GB18030", 4},     {"WIN1252", 0}};
+    std::string columns;
+    std::string names;
+    for (const auto& c : sets) {
+        columns += std::string(", C_") + c.set + " char(5) character set " + c.set;
+        names += std::string(names.empty() ? "" : ", ") + "C_" + c.set;
+    }
+    ASSERT_TRUE(database->exec("create table F (K integer" + columns + ")"));
+    Query& writer = connect(utf8, "UTF8");
+    std::string values = "1";
+    std::string wide = "2";
+    for (const auto& c : sets) {
+        values += ", 'ab'";
+        wide += c.nipponBytes > 0 ? ", '" + nippon + "'" : std::string(", 'ab'");
+    }
+    run(writer, "insert into F values (" + values + ")");
+    run(writer, "insert into F values (" + wide + ")");
+    run(writer, "select " + names + " from F order by K");
+    ASSERT_TRUE(writer.fetch()) << fbtest::statusText(writer.statusVector);
+    for (int i = 0; i < writer.columnCount(); ++i) {
+        EXPECT_EQ(writer.text(i), "ab   ") << sets[i].set;
+        EXPECT_EQ(writer.get<std::string>(i), "ab   ") << sets[i].set;
+    }
+    ASSERT_TRUE(writer.fetch()) << fbtest::statusText(writer.statusVector);
+    for (int i = 0; i < writer.columnCount(); ++i) {
+        const std::string expected = sets[i].nipponBytes > 0 ? nippon + "   " : "ab   ";
+        EXPECT_EQ(writer.text(i), expected) << sets[i].set << " through UTF8";
+        EXPECT_EQ(writer.get<std::string>(i), expected) << sets[i].set << " through UTF8";
+    }
+    // Without a connection character set each column comes in its own set.
+    Query& reader = connect(none, nullptr);
+    run(reader, "select " + names + " from F where K = 2");
+    ASSERT_TRUE(reader.fetch()) << fbtest::statusText(reader.statusVector);
+    for (int i = 0; i < reader.columnCount(); ++i) {
+        const std::size_t bytes = sets[i].nipponBytes > 0 ? sets[i].nipponBytes : 2;
+        const std::optional<std::string> text = reader.text(i);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(text->size(), bytes + 3) << sets[i].set;
+        EXPECT_EQ(text->substr(bytes), "   ") << sets[i].set;
+        EXPECT_EQ(reader.get<std::string>(i), text) << sets[i].set;
+    }
 }
 
 TEST_F(Utf8Database, ConnectionWithoutCharacterSetSeesTheStoredBytes)

@@ -1,6 +1,7 @@
 // Columns by label, their scale and nullability; rows in a range-for, with a
 // fetch that fails on the way thrown as an Error; check() turning a failed
 // call into one; and what get<T> leaves as it was.
+#include "call_deltas.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
 #include "row_names.h"
@@ -230,11 +231,79 @@ TEST_F(RowLoop, AFetchThatFailsMidwayThrowsAnErrorAfterTheRowsBeforeIt)
         EXPECT_EQ(e.code(), isc_arith_except);
         EXPECT_EQ(e.sqlState(), "22012");
         EXPECT_NE(std::string(e.what()).find("divide by zero"), std::string::npos) << e.what();
-        // The report is the one the status vector still holds.
+        // The report is the one the status vector still holds, after the statement.
         EXPECT_EQ(status()[1], isc_arith_except);
-        EXPECT_EQ(e.what(), session().database().errorText());
+        EXPECT_EQ(e.what(), "while fetching the rows of \"select ID, 60 / (3 - ID) from N order"
+                            " by ID\": "
+                                + session().database().errorText());
     }
     EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(RowLoop, ALoopAfterTheEndRunsNoStepAndFetchesNothing)
+{
+    ASSERT_FALSE(query().execute("select ID from N")) << statusText(status());
+    int first = 0;
+    for (Query& row : query().rows()) {
+        (void)row;
+        ++first;
+    }
+    EXPECT_EQ(first, 5);
+    const fbtest::CallDeltas calls;
+    for (int loop = 0; loop < 2; ++loop) {
+        for (Query& row : query().rows()) {
+            (void)row;
+            ADD_FAILURE() << "a step after the end";
+        }
+    }
+    EXPECT_EQ(calls(fbtest::ClientCall::Fetch), 0);
+    EXPECT_EQ(status()[1], 0);
+    // Read to the end with fetch() as well.
+    ASSERT_FALSE(query().execute("select ID from N")) << statusText(status());
+    while (query().fetch()) {
+    }
+    for (Query& row : query().rows()) {
+        (void)row;
+        ADD_FAILURE() << "a step after fetch() found the end";
+    }
+    // A new statement has rows again.
+    ASSERT_FALSE(query().execute("select ID from N where ID = 2")) << statusText(status());
+    int again = 0;
+    for (Query& row : query().rows()) {
+        again += *row.get<std::int32_t>(0);
+    }
+    EXPECT_EQ(again, 2);
+}
+
+TEST_F(RowLoop, FetchFailedTellsAnErrorFromTheEnd)
+{
+    ASSERT_FALSE(query().execute("select ID, 60 / (3 - ID) from N order by ID"))
+        << statusText(status());
+    EXPECT_FALSE(query().fetchFailed()) << "before the first fetch";
+    ASSERT_TRUE(query().fetch());
+    EXPECT_FALSE(query().fetchFailed()) << "after a row";
+    ASSERT_TRUE(query().fetch());
+    EXPECT_FALSE(query().fetch());
+    EXPECT_TRUE(query().fetchFailed()) << "divided by zero";
+    EXPECT_EQ(status()[1], isc_arith_except);
+
+    ASSERT_FALSE(query().execute("select ID from N")) << statusText(status());
+    EXPECT_FALSE(query().fetchFailed()) << "a new statement forgets the failure";
+    while (query().fetch()) {
+    }
+    EXPECT_FALSE(query().fetchFailed()) << "at the end";
+
+    ASSERT_FALSE(query().execute("update N set V = V where ID = 1 returning ID"));
+    EXPECT_TRUE(query().fetch());
+    EXPECT_FALSE(query().fetch());
+    EXPECT_FALSE(query().fetchFailed()) << "after the row delivered at execute";
+
+    ASSERT_FALSE(query().execute("select ID from N")) << statusText(status());
+    faults::failCall(fbtest::ClientCall::Fetch, isc_net_read_err);
+    EXPECT_FALSE(query().fetch());
+    EXPECT_TRUE(query().fetchFailed()) << "the fetch call itself failed";
+    EXPECT_FALSE(query().close());
+    EXPECT_FALSE(query().fetchFailed()) << "after close()";
 }
 
 TEST_F(RowLoop, AFetchWithoutACursorThrows)
@@ -283,6 +352,39 @@ TEST_F(RowLoop, CheckThrowsTheReportOfAFailedCallAndPassesASuccess)
     // A runtime_error, for handlers that catch those.
     EXPECT_THROW(check(query().execute("select * from NO_SUCH_TABLE"), session().database()),
                  std::runtime_error);
+}
+
+TEST_F(RowLoop, CheckOnAQueryNamesTheStatement)
+{
+    EXPECT_NO_THROW(check(query().execute("select ID from N"), query()));
+    EXPECT_EQ(query().statementText(), "select ID from N");
+    const std::string failing = "select NO_SUCH from N";
+    try {
+        check(query().execute(failing), query());
+        ADD_FAILURE() << "no Error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), isc_dsql_error);
+        EXPECT_EQ(e.what(),
+                  "while executing \"" + failing + "\": " + session().database().errorText());
+    }
+    EXPECT_EQ(query().statementText(), failing) << "kept when the statement failed";
+    // With parameters and in a batch, the text as given.
+    const std::string insert = "insert into N (ID) values (?)";
+    EXPECT_THROW(check(query().execute(insert, {nullptr}), query()), Error);
+    EXPECT_EQ(query().statementText(), insert);
+    ASSERT_FALSE(query().begin());
+    EXPECT_THROW(check(query().executeBatch(insert, {{1}, {nullptr}}), query()), Error);
+    EXPECT_EQ(query().statementText(), insert);
+    ASSERT_FALSE(query().rollback());
+    // Before any statement: the report alone.
+    Query& fresh = session().bind();
+    EXPECT_TRUE(fresh.statementText().empty());
+    try {
+        check(fresh.fetch() == false && fresh.fetchFailed(), fresh);
+        ADD_FAILURE() << "no Error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), session().database().errorText());
+    }
 }
 
 TEST(ErrorReport, AFailureWithoutAnErrorInTheVectorSaysSo)

@@ -234,10 +234,16 @@ TEST_P(LongTextRows, IsStoredByteForByteOrRefusedWithTheServersReport)
     if (c.outcome == Outcome::Stored) {
         ASSERT_FALSE(failed) << statusText(status());
         std::string expected = text;
-        if (shape.fixed) {
-            // A CHAR is padded to its length in bytes: four for each UTF8 character.
-            const std::size_t bytes = shape.characters * (shape.utf8 ? 4 : 1);
-            expected.resize(bytes, shape.pad);
+        if (shape.fixed && shape.utf8) {
+            // A CHAR is its declared characters; the client's padding to four
+            // bytes a UTF8 character is cut off.
+            std::size_t characters = 0;
+            for (const char byte : text) {
+                characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            expected.append(shape.characters - characters, shape.pad);
+        } else if (shape.fixed) {
+            expected.resize(shape.characters, shape.pad);
         }
         EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
         const std::optional<std::string> back = stored(q, c.column, 1);
@@ -296,6 +302,25 @@ TEST_F(LongTextTest, MalformedUtf8PastTheLongestSqlTextIsTheServersMalformedStri
               server);
     EXPECT_EQ(calls(ClientCall::Execute), 0);
     EXPECT_EQ(calls(ClientCall::CreateBlob), 0);
+}
+
+TEST_F(LongTextTest, TextPastTheLongestSqlTextForANumberIsReportedAsTheServerReportsTooLongANumber)
+{
+    Query& q = session.bind();
+    // The server's report for the longest text it is sent, then the client's
+    // for a longer one: the same but for the length given.
+    for (const char* kind : {"SMALLINT", "INTEGER", "BIGINT", "NUMERIC(18,2)", "FLOAT",
+                             "DOUBLE PRECISION", "DATE", "TIME", "TIMESTAMP", "BOOLEAN"}) {
+        const std::string sql = std::string("SELECT CAST(? AS ") + kind + ") FROM RDB$DATABASE";
+        ASSERT_TRUE(q.execute(sql, {std::string(32767, '1')}) || !q.fetch()) << kind;
+        std::vector<ISC_STATUS> server = reported(status());
+        ASSERT_EQ(server.size(), truncation(0, 0).size()) << kind << ": " << statusText(status());
+        const CallDeltas calls;
+        EXPECT_TRUE(q.execute(sql, {std::string(40000, '1')})) << kind;
+        server[server.size() - 2] = 40000;
+        EXPECT_EQ(reported(status()), server) << kind << ": " << statusText(status());
+        EXPECT_EQ(calls(ClientCall::Execute) + calls(ClientCall::Execute2), 0) << kind;
+    }
 }
 
 TEST_F(LongTextTest, RefusalComesBeforeAnyOtherValueIsWrittenAsABlob)

@@ -505,11 +505,13 @@ const OversizedCase oversizedCases[] = {
     {"Varchar40", "C_VARCHAR40", std::string(40000, 'z'), 40, 40000},
     {"Char10", "C_CHAR10", std::string(32768, 'c'), 10, 32768},
     {"Utf8CountsCharacters", "C_UTF8", repeated("\xC3\xA9", 20000), 5, 20000},
-    {"Integer", "C_INTEGER", std::string(40000, '1'), 32767, 40000},
-    {"Numeric", "C_NUM15_2", std::string(32768, '2'), 32767, 32768},
-    {"Double", "C_DOUBLE", std::string(32768, '3'), 32767, 32768},
-    {"Date", "C_DATE", "2024-02-29" + std::string(32758, ' '), 32767, 32768},
-    {"Boolean", "C_BOOLEAN", "true" + std::string(40000, ' '), 32767, 40004},
+    // The longest text the server converts to a number, and to a date or a
+    // boolean, as it reports a longer one.
+    {"Integer", "C_INTEGER", std::string(40000, '1'), 52, 40000},
+    {"Numeric", "C_NUM15_2", std::string(32768, '2'), 52, 32768},
+    {"Double", "C_DOUBLE", std::string(32768, '3'), 52, 32768},
+    {"Date", "C_DATE", "2024-02-29" + std::string(32758, ' '), 102, 32768},
+    {"Boolean", "C_BOOLEAN", "true" + std::string(40000, ' '), 102, 40004},
 };
 
 class OversizedRows : public Parameters, public ::testing::WithParamInterface<OversizedCase> {};

@@ -1,6 +1,6 @@
 // The statements told apart by their first keywords before they reach the
 // client: COMMIT, ROLLBACK and SET TRANSACTION in their spellings, past
-// blanks and comments, and what only looks like them.
+// blanks and comments, the definitions, and what only looks like them.
 #include "row_names.h"
 
 #include "coding/statement_kind.h"
@@ -81,6 +81,19 @@ TEST(ChangingStatements, AreToldByTheirFirstKeyword)
     for (const char* sql : {"SELECT * FROM T", "EXECUTE PROCEDURE P", "UPDATES", "\"UPDATE\"",
                             "-- UPDATE", "", "WITH X AS (SELECT 1 A FROM RDB$DATABASE) SELECT A"}) {
         EXPECT_FALSE(fbquery::detail::changesRows(sql)) << sql;
+    }
+}
+
+TEST(Definitions, AreToldByTheirFirstKeyword)
+{
+    for (const char* sql : {"create table T (X integer)", "  ALTER table T add Y integer",
+                            "/* x */ drop table T", "-- a comment\nrecreate view V as select 1",
+                            "Create or alter procedure P as begin end"}) {
+        EXPECT_TRUE(fbquery::detail::changesDefinitions(sql)) << sql;
+    }
+    for (const char* sql : {"insert into DROPS values (1)", "select 1 from RDB$DATABASE",
+                            "\"DROP\"", "dropped", "", "update T set X = 1"}) {
+        EXPECT_FALSE(fbquery::detail::changesDefinitions(sql)) << sql;
     }
 }
 

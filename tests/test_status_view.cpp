@@ -246,7 +246,9 @@ TEST_F(StatusViews, AnUnreadableBlobThrowsErrorWithItsVectorsCodeAndText)
         EXPECT_EQ(error.code(), db.statusVector[1]);
         EXPECT_EQ(error.sqlState(), db.sqlState());
         EXPECT_EQ(std::string(error.what()),
-                  "the blob of column 0 could not be read to its end: " + db.errorText());
+                  "the blob of column 0 of \"SELECT BODY FROM NOTES\" could not be read to its"
+                  " end: "
+                      + db.errorText());
     };
     try {
         (void)query.text(0);

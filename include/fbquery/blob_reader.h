@@ -62,12 +62,15 @@ public:
      *
      * `piece` is never empty before the end; at the end it is empty, the blob
      * is closed and atEnd() is true.
-     * @return true when a read or the close failed (the blob is released).
+     * @return true when a read or the close failed: the blob is released,
+     *         atEnd() stays false, and each later read() gives true again
+     *         (with `piece` empty) until the next open().
      */
     [[nodiscard]] bool read(std::string_view& piece);
 
-    /// True once read() reached the end, after a NULL value and before any open().
-    bool atEnd() const { return blob_ == 0; }
+    /// True once read() reached the end, after a NULL value and before any
+    /// open(); false after a failed read(), so a blob cut short never looks whole.
+    bool atEnd() const { return blob_ == 0 && !failed_; }
 
     /// Releases a blob not read to its end (isc_cancel_blob); nothing when none is open.
     void close();
@@ -79,6 +82,8 @@ public:
 private:
     ISC_STATUS* status_ = nullptr;
     isc_blob_handle blob_ = 0;
+    /// A read failed since the last open(): the end was never reached.
+    bool failed_ = false;
     std::unique_ptr<char[]> buffer_;
 };
 

@@ -29,16 +29,20 @@ class FBQUERY_EXPORT BlobSource {
 public:
     /// Writes up to `room` bytes into `buffer` and returns how many it wrote;
     /// 0 ends the blob. An exception it throws leaves the execute with the
-    /// blob cancelled and nothing of the call run.
+    /// blob cancelled and nothing of the call run; so does a count over
+    /// `room`, thrown as std::length_error.
     using Producer = std::function<std::size_t(char* buffer, std::size_t room)>;
 
     /// Bytes from a callable.
     explicit BlobSource(Producer producer);
     /// Bytes from the stream, from where it stands to its end. A read that
-    /// fails (badbit) throws std::runtime_error out of the execute.
+    /// fails (badbit), and a stream failed before it is read (an ifstream
+    /// that never opened: failbit without eofbit), throw std::runtime_error
+    /// out of the execute, which stores nothing.
     explicit BlobSource(std::istream& stream);
 
     /// Up to `room` bytes into `buffer`, as many as the producer gives; 0 at the end.
+    /// @throws std::length_error when the producer says it gave more than `room`
     std::size_t read(char* buffer, std::size_t room) const;
 
 private:

@@ -16,13 +16,14 @@
 namespace fbquery {
 
 class Database;
+class Query;
 
 /**
  * @brief What the status vector reported when a call failed.
  *
  * Thrown by the rows of Query::rows() when a fetch fails, by Query::text()
- * and get<std::string>() when a blob cannot be read to its end, and by
- * check(). Copying one never throws.
+ * and get<std::string>() when a blob cannot be read to its end (both name
+ * the statement in what()), and by check(). Copying one never throws.
  */
 class FBQUERY_EXPORT Error : public std::runtime_error {
 public:
@@ -68,5 +69,18 @@ FBQUERY_EXPORT void check(bool failed, const Database& database);
  * @throws Error(status) when `failed` is true
  */
 FBQUERY_EXPORT void check(bool failed, StatusView status);
+
+/**
+ * @brief Turns a true (failed) result of a Query's call into a thrown Error
+ *        that names the statement: `fbquery::check(query.execute(sql), query);`
+ *
+ * @param[in] failed a call's result: true when it failed
+ * @param[in] query  the Query whose call it was
+ * @throws Error(query.status(), context) when `failed` is true, its what()
+ *         being `while executing "<statementText()>": ` and the status
+ *         vector's messages (errorText() still gives the messages alone);
+ *         Error(query.status()) before the Query ran any statement
+ */
+FBQUERY_EXPORT void check(bool failed, const Query& query);
 
 }  // namespace fbquery

@@ -287,9 +287,18 @@ public:
     /// @{
 
     /// Delivers the next row into rowBuffer; false at the end of the rows and on
-    /// an error alike (status word 1 is 0 at the end, the error code otherwise).
-    /// The row that execute() delivered is fetched without a client call.
+    /// an error alike (status word 1 is 0 at the end, the error code otherwise:
+    /// fetchFailed() tells them apart). The row that execute() delivered is
+    /// fetched without a client call.
     bool fetch();
+
+    /// True when the last fetch() gave false because it failed (the status
+    /// vector holds why), not because the rows were over; false after a row,
+    /// at the end, and before the first fetch() of the statement run last.
+    ///
+    ///     while (query.fetch()) { ... }
+    ///     if (query.fetchFailed()) { ... the rows were cut short ... }
+    bool fetchFailed() const { return lastFetch_ == FetchOutcome::Failed; }
 
     /// Output columns of the last prepared statement.
     int columnCount();
@@ -408,7 +417,9 @@ public:
     /**
      * @brief The value as lossless text; std::nullopt for NULL.
      *
-     * CHAR: every byte, trailing blanks included; VARCHAR: exactly its length;
+     * CHAR(n): its n declared characters, trailing blanks included (in a
+     * multi-byte character set such as UTF8 without the blanks the client
+     * pads to n of the set's longest characters); VARCHAR: exactly its length;
      * blobs: every byte (zero bytes are kept in all three), read in the largest
      * segments the client hands out (up to 64 KiB a read; on the embedded
      * engine, where asking costs nothing, the blob's length is asked first and
@@ -421,7 +432,7 @@ public:
      * @throws std::logic_error naming the type code for arrays and kinds it cannot
      *         read; fbquery::Error (a std::runtime_error) when a blob cannot be
      *         read to its end: the status vector's code and messages, after
-     *         the column's index.
+     *         the column's index and the statement.
      */
     std::optional<std::string> text(int index);
 
@@ -490,8 +501,9 @@ public:
      * @brief The rows of the executed statement, for a range-for:
      *        `for (fbquery::Query& row : query.rows())`.
      *
-     * Each step fetches the next row; a fetch that fails throws fbquery::Error.
-     * Read once: a second loop continues where the first stopped.
+     * Each step fetches the next row; a fetch that fails throws fbquery::Error
+     * naming the statement. Read once: a second loop continues where the
+     * first stopped, and runs zero times after the end.
      */
     Rows rows() { return Rows(*this); }
 
@@ -500,6 +512,11 @@ public:
     /// A view of the status vector this Query reports into: its Database's
     /// (the one given to init()), or one of its own before init().
     StatusView status() const;
+
+    /// The SQL text the last execute() or executeBatch() was given, as given
+    /// (also when it failed); empty before the first. The Errors thrown for
+    /// that statement, and check(failed, query), name it.
+    const std::string& statementText() const { return statementText_; }
 
 private:
     friend class BlobReader;
@@ -515,9 +532,15 @@ private:
         Held        ///< the rows execute() read from a cursor of changed rows
     };
 
+    /// How the last fetch() ended, so that the end and a failure differ.
+    enum class FetchOutcome : unsigned char { None, Row, End, Failed };
+
     /// Columns whose slots the last successful execute() laid out; 0 otherwise.
     short laidOutColumns_{};
     RowSource rowSource_{};
+    FetchOutcome lastFetch_{};
+    /// What statementText() gives.
+    std::string statementText_;
     /// Reported into while no Database's status vector is bound.
     ISC_STATUS unboundStatus_[ISC_STATUS_LENGTH]{};
 
@@ -628,6 +651,9 @@ private:
     /// trip; asked of the client once (isc_database_info), and false when that fails.
     bool attachedLocally();
     bool prepareBatch(const std::string& sql);
+    /// Drops the batch's prepared blocks before a statement that changes
+    /// definitions, which the server would refuse while they use the objects.
+    void releaseBatchBefore(const std::string& sql);
     bool refuseRows(const std::vector<std::vector<Parameter>>& rows);
     bool refuseBatch(const char* why);
     bool prepareBlocks(std::size_t rows);

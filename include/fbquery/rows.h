@@ -22,8 +22,10 @@ class Query;
  *         total += row.get<std::int64_t>(amount).value_or(0);
  *
  * begin() fetches the first row and each ++ the next; the end is where a
- * fetch finds no more rows. A fetch that fails throws fbquery::Error with the
- * status vector's report (the rows before it were handed out).
+ * fetch finds no more rows, and a loop begun after the rows were read to
+ * their end runs zero times (no fetch). A fetch that fails throws
+ * fbquery::Error with the status vector's report, its what() naming the
+ * statement (the rows before it were handed out).
  */
 class FBQUERY_EXPORT Rows {
 public:

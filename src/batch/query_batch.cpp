@@ -12,6 +12,7 @@
 #include "batch/block_parameters.h"
 #include "batch/block_text.h"
 #include "calls/client_calls.h"
+#include "coding/statement_kind.h"
 #include "query/query_internal.h"
 #include "statement/oversized_text.h"
 #include "statement/parameter_binding.h"
@@ -96,12 +97,22 @@ bool Query::refuseBatch(const char* why)
 
 bool Query::executeBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)
 {
+    statementText_ = sql;
     return detail::boundCall(
         callBound_.get(),
         [this] {
             return detail::CallPlace{dbHandle, statusWords()};
         },
         [&] { return runBatch(sql, rows); });
+}
+
+void Query::releaseBatchBefore(const std::string& sql)
+{
+    // Kept across other statements, so that a batch of the same text prepares
+    // nothing again; only a definition needs them gone.
+    if (batch_ != nullptr && detail::changesDefinitions(sql)) {
+        batch_.reset();
+    }
 }
 
 bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Parameter>>& rows)

@@ -26,9 +26,11 @@ void cancel(isc_blob_handle& blob)
 BlobReader::~BlobReader() { close(); }
 
 BlobReader::BlobReader(BlobReader&& other) noexcept
-    : status_(other.status_), blob_(other.blob_), buffer_(std::move(other.buffer_))
+    : status_(other.status_), blob_(other.blob_), failed_(other.failed_),
+      buffer_(std::move(other.buffer_))
 {
     other.blob_ = 0;
+    other.failed_ = false;
 }
 
 BlobReader& BlobReader::operator=(BlobReader&& other) noexcept
@@ -37,8 +39,10 @@ BlobReader& BlobReader::operator=(BlobReader&& other) noexcept
         close();
         status_ = other.status_;
         blob_ = other.blob_;
+        failed_ = other.failed_;
         buffer_ = std::move(other.buffer_);
         other.blob_ = 0;
+        other.failed_ = false;
     }
     return *this;
 }
@@ -53,6 +57,7 @@ bool BlobReader::open(Query& query, int index)
                                + " is no BLOB, which a BlobReader reads");
     }
     close();
+    failed_ = false;
     status_ = query.statusWords();
     if ((column->sqltype & 1) != 0 && detail::readSlot<ISC_SHORT>(column->sqlind) < 0) {
         return false;
@@ -72,6 +77,10 @@ bool BlobReader::open(Query& query, int index)
 bool BlobReader::read(std::string_view& piece)
 {
     piece = std::string_view();
+    if (failed_) {
+        // The blob was cut short: never let a later read look like its end.
+        return true;
+    }
     while (blob_ != 0) {
         unsigned short length = 0;
         const ISC_STATUS result
@@ -85,12 +94,9 @@ bool BlobReader::read(std::string_view& piece)
                                      length < largestSegment ? length : largestSegment);
             return false;
         }
-        if (status_[1] != isc_segstr_eof) {
+        if (status_[1] != isc_segstr_eof || isc_close_blob(status_, &blob_) != 0) {
             cancel(blob_);
-            return true;
-        }
-        if (isc_close_blob(status_, &blob_) != 0) {
-            cancel(blob_);
+            failed_ = true;
             return true;
         }
         blob_ = 0;

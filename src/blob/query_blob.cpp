@@ -189,8 +189,8 @@ std::string Query::wholeBlob(int index, XSQLVAR* column)
 {
     std::string bytes;
     if (readBlob(column, bytes, BlobBytes::All, SegmentReads::Largest) != BlobRead::Whole) {
-        throw Error(status(), "the blob of column " + std::to_string(index)
-                                  + " could not be read to its end");
+        throw Error(status(), "the blob of column " + std::to_string(index) + " of \""
+                                  + statementText_ + "\" could not be read to its end");
     }
     return bytes;
 }

@@ -103,6 +103,12 @@ bool changesRows(std::string_view sql)
     return is(first, "UPDATE") || is(first, "DELETE") || is(first, "INSERT") || is(first, "MERGE");
 }
 
+bool changesDefinitions(std::string_view sql)
+{
+    const std::string_view first = Words(sql).next();
+    return is(first, "CREATE") || is(first, "ALTER") || is(first, "DROP") || is(first, "RECREATE");
+}
+
 }  // namespace detail
 
 }  // namespace fbquery

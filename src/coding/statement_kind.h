@@ -25,6 +25,11 @@ StatementKind statementKind(std::string_view sql);
 /// changes rows and may return them (INSERT, UPDATE, DELETE, MERGE), in any case.
 bool changesRows(std::string_view sql);
 
+/// True when `sql` begins, as statementKind() reads it, with CREATE, ALTER,
+/// DROP or RECREATE: a definition the server refuses for an object that a
+/// prepared statement of the attachment still uses ("object in use").
+bool changesDefinitions(std::string_view sql);
+
 }  // namespace detail
 
 }  // namespace fbquery

@@ -3,6 +3,7 @@
 
 #include <fbquery/database.h>
 #include <fbquery/error.h>
+#include <fbquery/query.h>
 
 namespace fbquery {
 
@@ -46,6 +47,16 @@ void check(bool failed, StatusView status)
 {
     if (failed) {
         throw Error(status);
+    }
+}
+
+void check(bool failed, const Query& query)
+{
+    if (failed && query.statementText().empty()) {
+        throw Error(query.status());
+    }
+    if (failed) {
+        throw Error(query.status(), "while executing \"" + query.statementText() + '"');
     }
 }
 

@@ -72,6 +72,7 @@ void Query::forgetLastResult(LastStep step)
     lastStep_ = step;
     laidOutColumns_ = 0;
     rowSource_ = RowSource::Cursor;
+    lastFetch_ = FetchOutcome::None;
     countsReadable_ = false;
     batchChanged_ = -1;
     failedRow_ = -1;
@@ -235,6 +236,7 @@ void Query::openedCursor()
 bool Query::prepareStatement(const std::string& sql, bool candidate)
 {
     preparedText_.clear();
+    releaseBatchBefore(sql);
     preparedChangesRows_ = detail::changesRows(sql);
     returnsChangedRows_ = false;
     // A closed Query keeps its statement and may run again with a fresh descriptor.
@@ -251,6 +253,7 @@ bool Query::prepareStatement(const std::string& sql, bool candidate)
 
 bool Query::execute(const std::string& sql)
 {
+    statementText_ = sql;
     return detail::boundCall(
         callBound_.get(),
         [this] {
@@ -308,12 +311,17 @@ bool Query::runPrepared(const XSQLDA* input, bool deliversRow)
 
 bool Query::fetch()
 {
-    return detail::boundCall(
+    const bool row = detail::boundCall(
         callBound_.get(),
         [this] {
             return detail::CallPlace{dbHandle, statusWords()};
         },
         [this] { return fetchRow(); });
+    // Status word 1 is 0 at the end of the rows, the error code otherwise.
+    lastFetch_ = row                     ? FetchOutcome::Row
+                 : statusWords()[1] == 0 ? FetchOutcome::End
+                                         : FetchOutcome::Failed;
+    return row;
 }
 
 bool Query::fetchRow()
@@ -340,6 +348,7 @@ bool Query::fetchDeliveredRow()
 bool Query::close()
 {
     lastStep_ = LastStep::Close;
+    lastFetch_ = FetchOutcome::None;
     releaseDescriptor();
     cursorOpen_ = false;
     return isc_dsql_free_statement(statusWords(), &stmtHandle, DSQL_close) != 0;

@@ -15,6 +15,7 @@ using detail::descriptorVersion;
 
 bool Query::execute(const std::string& sql, const std::vector<Parameter>& parameters)
 {
+    statementText_ = sql;
     return detail::boundCall(
         callBound_.get(),
         [this] {

@@ -52,9 +52,7 @@ std::optional<std::string> Query::text(int index)
     }
     const char* const slot = column->sqldata;
     switch (typeCode(*column)) {
-    case SQL_TEXT:
-        return Text(std::in_place, slot,
-                    column->sqllen > 0 ? static_cast<std::size_t>(column->sqllen) : 0);
+    case SQL_TEXT: return Text(std::in_place, slot, detail::fixedTextLength(*column));
     case SQL_VARYING: return Text(std::in_place, slot + 2, detail::varyingLength(*column));
     case SQL_SHORT: return integerText(readSlot<ISC_SHORT>(slot), column->sqlscale);
     case SQL_LONG: return integerText(readSlot<ISC_LONG>(slot), column->sqlscale);

@@ -76,7 +76,7 @@ bool putSource(ISC_STATUS* vector, isc_blob_handle& blob, const BlobSource& sour
                 ended = true;
                 break;
             }
-            filled += given < room ? given : room;
+            filled += given;
         }
         if (filled > 0
             && isc_put_segment(vector, &blob, static_cast<unsigned short>(filled), buffer.get())

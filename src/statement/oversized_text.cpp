@@ -82,6 +82,25 @@ bool countUtf8(std::string_view text, std::size_t& characters)
     return true;
 }
 
+/// The longest text the server converts to a value of the marker's kind, as
+/// its report for a longer one gives it (Firebird 3): a number's, and that of
+/// a date, a time or a boolean; 0 for a kind whose figure is not known here.
+ISC_STATUS longestConvertedText(const Marker& marker)
+{
+    switch (marker.type & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return 52;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_BOOLEAN: return 102;
+    default: return 0;
+    }
+}
+
 void fill(ISC_STATUS* vector, const ISC_STATUS* words, std::size_t count)
 {
     std::memcpy(vector, words, count * sizeof *words);
@@ -108,6 +127,10 @@ void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_v
         if (unicode) {
             actual = static_cast<ISC_STATUS>(characters);
         }
+    } else if (longestConvertedText(marker) > 0) {
+        // Too long for a number (or a date): say so as the server does, not
+        // with the longest SQL text, which no number comes near.
+        expected = longestConvertedText(marker);
     }
     const ISC_STATUS truncated[]
         = {isc_arg_gds, isc_dsql_error,   isc_arg_gds,      isc_sqlerr,  isc_arg_number,

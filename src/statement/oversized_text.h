@@ -27,9 +27,10 @@ inline bool isOversizedText(const Marker& marker, std::string_view text)
  * isc_dsql_error, isc_sqlerr -303, then isc_arith_except, isc_string_truncation
  * and isc_trunc_limits with the marker's length and the text's, both counted
  * in characters of the marker's character set (bytes for a set whose
- * characters this does not count; for a marker that is not character text,
- * the longest SQL text). Text that is not UTF-8 for a UTF-8 marker gets the
- * server's isc_malformed_string instead.
+ * characters this does not count; for a number, a date, a time or a boolean
+ * marker, the longest text the server converts to one, as it reports it; for
+ * another kind, the longest SQL text). Text that is not UTF-8 for a UTF-8
+ * marker gets the server's isc_malformed_string instead.
  */
 void reportOversizedText(ISC_STATUS* vector, const Marker& marker, std::string_view text);
 

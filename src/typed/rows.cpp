@@ -7,13 +7,19 @@ namespace fbquery {
 
 Query* Rows::next(Query& query)
 {
+    // Past the end the client would refuse the fetch (request synchronization
+    // error): a loop over rows already read runs zero times.
+    if (query.lastFetch_ == Query::FetchOutcome::End) {
+        return nullptr;
+    }
     if (query.fetch()) {
         return &query;
     }
-    // Status word 1 is 0 at the end of the rows, the error code otherwise.
-    const ISC_STATUS* const vector = query.statusWords();
-    if (vector[1] != 0) {
-        throw Error(vector);
+    if (query.fetchFailed() && query.statementText().empty()) {
+        throw Error(query.status());
+    }
+    if (query.fetchFailed()) {
+        throw Error(query.status(), "while fetching the rows of \"" + query.statementText() + '"');
     }
     return nullptr;
 }

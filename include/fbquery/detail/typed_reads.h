@@ -55,6 +55,10 @@ FBQUERY_EXPORT bool exactFloat(std::int64_t stored, int scale, float& value);
 FBQUERY_EXPORT bool scaledDecimal(std::int64_t stored, int scale, Decimal& value);
 /// A FLOAT or DOUBLE PRECISION column's value as a Decimal, when one holds it exactly.
 FBQUERY_EXPORT bool floatingDecimal(const XSQLVAR& column, Decimal& value);
+/// Bytes of a CHAR column's slot that hold its declared characters: all of
+/// them for a one-byte character set, fewer when the client padded a
+/// multi-byte set's value to its longest characters.
+FBQUERY_EXPORT std::size_t fixedTextLength(const XSQLVAR& column);
 /// The date of an ISC_DATE.
 FBQUERY_EXPORT Date dateOf(ISC_DATE date);
 /// The time of an ISC_TIME.
@@ -467,7 +471,7 @@ struct Reader<std::string> {
             return std::string(column.sqldata + 2, length < declared ? length : declared);
         }
         if (code == SQL_TEXT) {
-            return std::string(column.sqldata, declared);
+            return std::string(column.sqldata, fixedTextLength(column));
         }
         return readOther(query, column, index);
     }
