@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds, side by side:
-#   build/        tests and benchmarks
+#   build/        tests and benchmarks, the tests also on Firebird 5
+#                 (FBQUERY_FIREBIRD5: the wheel scripts/install.sh puts in .fb5/)
 #   build-asan/   tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-tsan/   tests under ThreadSanitizer
 #   build-clang/  tests built by clang++, with the compile commands that
@@ -36,7 +37,7 @@ dirs=(build)
 $quick || dirs+=(build-asan build-tsan build-clang)
 mkdir -p "${dirs[@]}"
 build build -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=ON -DFBQUERY_BUILD_FUZZ=OFF \
-    >build/build.log 2>&1 &
+    -DFBQUERY_FIREBIRD5=ON >build/build.log 2>&1 &
 pids=($!)
 if ! $quick; then
     build build-asan -DFBQUERY_BUILD_TESTS=ON -DFBQUERY_BUILD_BENCH=OFF -DFBQUERY_BUILD_FUZZ=OFF \

@@ -2,15 +2,16 @@
 # Installs what is missing, starts the Firebird server, builds build/,
 # build-asan/, build-tsan/ and build-clang/ (scripts/build.sh), and runs every
 # test: each database test against the embedded engine and against the server
-# in build/ and in both sanitizer builds, plus the valgrind checks (label
-# memcheck) and the install checks (label install: scripts/check-install.sh,
-# static and shared), both in build/ only; the unit and embedded suites of the
+# in build/ and in both sanitizer builds, and in build/ once more on Firebird
+# 5 (its embedded engine, and its client against the server; label fb5), plus
+# the valgrind checks (label memcheck) and the install checks (label install:
+# scripts/check-install.sh, static and shared), both in build/ only; the unit and embedded suites of the
 # clang++ build; clang-tidy over src/ (scripts/check-tidy.sh); and short runs
 # of the benchmarks and the fuzzer. Exits non-zero if anything fails.
 #
 # --quick: build/ only, and its tests but the server suites, the valgrind
-# checks and the install checks (ctest -LE 'server|memcheck|install'): no
-# server is needed.
+# checks, the install checks and the Firebird 5 runs
+# (ctest -LE 'server|memcheck|install|fb5'): no server is needed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$fbquery_root"
@@ -27,8 +28,8 @@ bash scripts/install.sh
 jobs=$(nproc)
 if $quick; then
     bash scripts/build.sh --quick
-    echo "===== ctest in build (no server, memcheck or install tests)"
-    ctest --test-dir build --output-on-failure --parallel "$jobs" -LE 'server|memcheck|install' </dev/null
+    echo "===== ctest in build (no server, memcheck, install or Firebird 5 tests)"
+    ctest --test-dir build --output-on-failure --parallel "$jobs" -LE 'server|memcheck|install|fb5' </dev/null
     echo "test: quick tier passed"
     exit 0
 fi

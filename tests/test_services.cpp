@@ -206,8 +206,12 @@ TEST_F(Services, ARestorePageSizeFirebirdDoesNotMakeStartsNothing)
         RestoreOptions largest;
         largest.pageSize = 32768;
         EXPECT_TRUE(service.restore(backupFile.path(), restored.path(), largest));
-        EXPECT_NE(service.errorText().find("greater than limit (16384 bytes)"), std::string::npos)
-            << service.errorText();
+        // gbak's own words come from the client's message file: Firebird 5's
+        // has no text for this code of Firebird 3's gbak.
+        const char* const words = fbtest::clientMajorVersion() < 4
+                                      ? "greater than limit (16384 bytes)"
+                                      : "Exiting before completion due to errors";
+        EXPECT_NE(service.errorText().find(words), std::string::npos) << service.errorText();
     } else {
         made.push_back(32768);
     }
