@@ -184,6 +184,22 @@ TEST_F(Cancel, ATimeoutOfZeroRemovesTheBound)
     expectUsable(query);
 }
 
+TEST_F(Cancel, AHugeTimeoutNeverExpires)
+{
+    Query& query = session.bind();
+    // Past what the clock holds once added to now: they must not wrap into the past.
+    const std::chrono::milliseconds huge[]
+        = {std::chrono::milliseconds::max(), std::chrono::hours(24 * 365 * 300)};
+    for (const auto limit : huge) {
+        query.setTimeout(limit);
+        ASSERT_FALSE(query.execute(loopOf(3000000))) << statusText(status());
+        ASSERT_FALSE(query.execute(longFetch)) << statusText(status());
+        EXPECT_TRUE(query.fetch()) << statusText(status());
+    }
+    query.setTimeout(0ms);
+    expectUsable(query);
+}
+
 TEST_F(Cancel, CallsInTimeAreNeverCancelledEvenWhenTheTimerExpiresAsTheyEnd)
 {
     Query& query = session.bind();

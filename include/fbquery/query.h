@@ -270,7 +270,8 @@ public:
      *        now on: one that is still running after `timeout` is cancelled
      *        and fails with isc_cancelled, as Database::cancel() would make it.
      *
-     * 0 (or less) removes the bound. A call that ends in time is never
+     * 0 (or less) removes the bound; a bound too long for the clock to
+     * reach (e.g. milliseconds::max()) never expires. A call that ends in time is never
      * cancelled, not even by a timer that expires as it ends, and no cancel
      * is left behind for the next call. No cancel reaches a client call in
      * its first 10 ms (over TCP the server may hang on one that comes sooner).
