@@ -149,6 +149,14 @@ public:
      * fetch() and commits its work, keeping the transaction open (commit
      * retaining) so that the row's blobs stay readable.
      *
+     * When that automatic commit (or commit retaining) fails, e.g. cancelled
+     * by Database::cancel() or setTimeout(), or refused by a trigger or by
+     * DDL, the transaction is rolled back before execute returns true: none
+     * of the statement's work is left for a later commit or the destructor,
+     * and the next statement starts a fresh transaction. The status vector
+     * holds the commit's failure; the rollback reports into a vector of its
+     * own.
+     *
      * A COMMIT or ROLLBACK statement (with or without WORK, after any blanks
      * and comments) does what commit() or rollback() does: it ends the open
      * transaction, explicit or automatic, and the Query is back on automatic
@@ -213,7 +221,8 @@ public:
      * nothing. affectedRows() then counts the rows of the whole call.
      * setTimeout() bounds the whole call: one that outlasts it fails with
      * isc_cancelled and, as any failure, keeps none of its rows (when the
-     * bound ends the commit at its end, the Query's transaction is rolled back).
+     * bound ends the commit at its end, the Query's transaction is rolled
+     * back, as after any failed commit of this call).
      * @return true when a client call failed; when a row's count of values is
      *         not the count of markers, or a row holds text over 32767 bytes
      *         for a marker that is no BLOB (each as execute(sql, parameters)
