@@ -1,9 +1,10 @@
 // Database::cancel from a second thread during an execute and during a fetch,
-// with nothing running and without an attachment; Query::setTimeout that ends
-// a long call, that lets calls in time finish, and many calls in a row near
-// the limit, none of them cancelled early or by a cancel left behind; an
-// executeBatch that outlasts its bound, undone whole. Also run
-// under ThreadSanitizer (build-tsan/).
+// with nothing running, without an attachment, and late for a short call (it
+// ends that call or the next, never a later one); Query::setTimeout that ends
+// a long call, that lets calls in time finish, many calls in a row near the
+// limit, none of them cancelled early or by a cancel left behind, and a bound
+// too long for the clock; an executeBatch that outlasts its bound, undone
+// whole. Also run under ThreadSanitizer (build-tsan/).
 #include "attachment.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
@@ -18,9 +19,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -37,6 +41,9 @@ const std::string longExecute
     = "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 100000000) DO I = I + 1; END";
 /// Work done inside the first isc_dsql_fetch: a count over millions of combinations.
 const std::string longFetch = "SELECT COUNT(*) FROM RDB$TYPES A, RDB$TYPES B, RDB$TYPES C";
+
+/// Rounds of a late cancel: the engine keeps one only now and then.
+constexpr int rounds = 500;
 
 /// A loop of about `iterations` PSQL steps, done inside isc_dsql_execute.
 std::string loopOf(int iterations)
@@ -139,6 +146,80 @@ TEST_F(Cancel, WithoutAnAttachmentTheFailedCallIsReportedAndTheVectorIsLeft)
     std::memcpy(detached.statusVector, before, sizeof before);
     EXPECT_TRUE(detached.cancel());
     EXPECT_EQ(errorCodes(detached.statusVector), errorCodes(before));
+}
+
+TEST_F(Cancel, ALateCancelEndsTheRunningCallOrTheNextOneNeverALaterOne)
+{
+    if (isServer()) {
+        // Rounds of raises near a statement's start hang a Firebird 3 server
+        // now and then (docs/events-cancel-backup.md): the client waits for ever.
+        GTEST_SKIP() << "cancels near a statement's start may hang the server";
+    }
+    Query& query = session.bind();
+    ASSERT_FALSE(query.execute("CREATE TABLE COUNTS (N INTEGER)")) << statusText(status());
+    ASSERT_FALSE(query.execute("INSERT INTO COUNTS VALUES (0)")) << statusText(status());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int round = -1;      // the round whose first call the canceller may cancel
+    int cancelled = -1;  // the last round it cancelled in
+    std::thread canceller([&] {
+        for (int mine = 0;; ++mine) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return round >= mine; });
+                if (round == rounds) {
+                    return;
+                }
+            }
+            // Somewhere in the first call, or just after it.
+            const auto until
+                = std::chrono::steady_clock::now() + std::chrono::microseconds((mine * 7) % 200);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            EXPECT_FALSE(session.database().cancel());
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                cancelled = mine;
+            }
+            changed.notify_all();
+        }
+    });
+    const std::string calls[]
+        = {"UPDATE RDB$DATABASE SET RDB$DESCRIPTION = NULL WHERE 1 = 0",
+           "SELECT 1 FROM RDB$DATABASE", loopOf(20000), loopOf(20000), loopOf(20000)};
+    int endedFirstOrNext = 0;
+    for (int mine = 0; mine < rounds; ++mine) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            round = mine;
+        }
+        changed.notify_all();
+        for (std::size_t call = 0; call < std::size(calls); ++call) {
+            const bool failed = query.execute(calls[call]);
+            if (call == 0) {
+                // The cancel is sent before the next call starts: it is late.
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return cancelled == mine; });
+            }
+            if (failed) {
+                ASSERT_EQ(status()[1], isc_cancelled) << statusText(status());
+                if (call < 2) {
+                    ++endedFirstOrNext;
+                } else {
+                    ADD_FAILURE() << "round " << mine << ": call " << call + 1
+                                  << " was ended by the cancel of call 1";
+                }
+            }
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        round = rounds;
+    }
+    changed.notify_all();
+    canceller.join();
+    expectUsable(query);
+    RecordProperty("endedFirstOrNext", endedFirstOrNext);
 }
 
 /// Which call a timeout ends.
