@@ -349,6 +349,71 @@ TEST_F(Cancel, EveryBoundedQueryOfTheProcessSharesOneTimerThread)
     expectUsable(third);
 }
 
+/// ROWS_OF(slow): rows 1 to 5, each counted in the session's PRODUCED as the
+/// procedure produces it; row `slow` takes a PSQL loop of seconds first.
+class FetchBatches : public Cancel, public ::testing::WithParamInterface<bool> {
+protected:
+    void createTables() override
+    {
+        ASSERT_TRUE(exec(
+            "CREATE PROCEDURE ROWS_OF (SLOW INTEGER) RETURNS (N INTEGER) AS"
+            " DECLARE I BIGINT; DECLARE R INTEGER; BEGIN N = 1; WHILE (N <= 5) DO BEGIN"
+            " IF (N = SLOW) THEN BEGIN I = 0; WHILE (I < 100000000) DO I = I + 1; END"
+            " R = RDB$SET_CONTEXT('USER_SESSION', 'PRODUCED', N); SUSPEND; N = N + 1; END END"));
+    }
+
+    /// The select, one row at a time over TCP when `forUpdate`.
+    static std::string rowsOf(int slow, bool forUpdate)
+    {
+        return "SELECT N FROM ROWS_OF(" + std::to_string(slow) + ")"
+               + (forUpdate ? " FOR UPDATE" : "");
+    }
+
+    /// Rows the procedure has produced so far in this session.
+    long long produced(Query& reader)
+    {
+        EXPECT_FALSE(reader.execute("SELECT CAST(RDB$GET_CONTEXT('USER_SESSION', 'PRODUCED')"
+                                    " AS INTEGER) FROM RDB$DATABASE"))
+            << statusText(status());
+        EXPECT_TRUE(reader.fetch()) << statusText(status());
+        return reader.getLong(0);
+    }
+};
+
+TEST_P(FetchBatches, OverTcpOneFetchWaitsForABatchOfRowsUnlessForUpdate)
+{
+    const bool forUpdate = GetParam();
+    Query& query = session.bind();
+    Query& reader = session.bind();
+    ASSERT_FALSE(query.execute(rowsOf(0, forUpdate))) << statusText(status());
+    ASSERT_TRUE(query.fetch()) << statusText(status());
+    EXPECT_EQ(query.getLong(0), 1);
+    // What the first fetch waited for: one row, or over TCP all five at once.
+    EXPECT_EQ(produced(reader), isServer() && !forUpdate ? 5 : 1);
+}
+
+TEST_P(FetchBatches, ABoundEndsTheFetchThatWaitsForTheSlowRowAndTheRowsBeforeItArrive)
+{
+    Query& query = session.bind();
+    query.setTimeout(200ms);
+    ASSERT_FALSE(query.execute(rowsOf(3, GetParam()))) << statusText(status());
+    // Over TCP the first fetch waits for the batch, row 3 included, and is
+    // cancelled; the rows made before the cancel still come, then the failure.
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(query.fetch()) << statusText(status());
+        EXPECT_EQ(query.getLong(0), n);
+    }
+    EXPECT_FALSE(query.fetch());
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    query.setTimeout(0ms);
+    expectUsable(query);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selects, FetchBatches, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? std::string("ForUpdate") : std::string("Plain");
+                         });
+
 /// How many rows a batch under a bound runs: several blocks, each under a
 /// savepoint of the call, or one block alone.
 struct SlowBatch {

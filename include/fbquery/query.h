@@ -285,7 +285,11 @@ public:
      * is left behind for the next call. No cancel reaches a client call in
      * its first 10 ms (over TCP the server may hang on one that comes sooner).
      * The attachment, its transactions and this Query stay usable after a
-     * cancelled call; a cancelled executeBatch() keeps none of its rows. One
+     * cancelled call; a cancelled executeBatch() keeps none of its rows.
+     * Over TCP a fetch() that has no row received yet waits for the server
+     * to produce a whole batch of rows, and the bound covers that batch
+     * (SELECT ... FOR UPDATE fetches one row at a time; see
+     * docs/events-cancel-backup.md). One
      * timer thread serves every bounded Query of the process: the first bound
      * starts it, and it ends with the last Query that holds one.
      * @throws std::system_error when that thread cannot be started.
