@@ -1,9 +1,10 @@
 // Database::cancel from a second thread during an execute and during a fetch,
-// with nothing running and without an attachment; Query::setTimeout that ends
-// a long call, that lets calls in time finish, and many calls in a row near
-// the limit, none of them cancelled early or by a cancel left behind; an
-// executeBatch that outlasts its bound, undone whole. Also run
-// under ThreadSanitizer (build-tsan/).
+// with nothing running, without an attachment, and late for a short call (it
+// ends that call or the next, never a later one); Query::setTimeout that ends
+// a long call, that lets calls in time finish, many calls in a row near the
+// limit, none of them cancelled early or by a cancel left behind, and a bound
+// too long for the clock; an executeBatch that outlasts its bound, undone
+// whole. Also run under ThreadSanitizer (build-tsan/).
 #include "attachment.h"
 #include "client_faults.h"
 #include "database_fixtures.h"
@@ -18,9 +19,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -37,6 +41,9 @@ const std::string longExecute
     = "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 100000000) DO I = I + 1; END";
 /// Work done inside the first isc_dsql_fetch: a count over millions of combinations.
 const std::string longFetch = "SELECT COUNT(*) FROM RDB$TYPES A, RDB$TYPES B, RDB$TYPES C";
+
+/// Rounds of a late cancel: the engine keeps one only now and then.
+constexpr int rounds = 500;
 
 /// A loop of about `iterations` PSQL steps, done inside isc_dsql_execute.
 std::string loopOf(int iterations)
@@ -170,6 +177,80 @@ TEST_F(Cancel, CancelFromAnotherThreadWhileTheDatabaseConnectsAndDisconnects)
     EXPECT_TRUE(db.cancel()) << "a detached Database reported a cancel as sent";
 }
 
+TEST_F(Cancel, ALateCancelEndsTheRunningCallOrTheNextOneNeverALaterOne)
+{
+    if (isServer()) {
+        // Rounds of raises near a statement's start hang a Firebird 3 server
+        // now and then (docs/events-cancel-backup.md): the client waits for ever.
+        GTEST_SKIP() << "cancels near a statement's start may hang the server";
+    }
+    Query& query = session.bind();
+    ASSERT_FALSE(query.execute("CREATE TABLE COUNTS (N INTEGER)")) << statusText(status());
+    ASSERT_FALSE(query.execute("INSERT INTO COUNTS VALUES (0)")) << statusText(status());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int round = -1;      // the round whose first call the canceller may cancel
+    int cancelled = -1;  // the last round it cancelled in
+    std::thread canceller([&] {
+        for (int mine = 0;; ++mine) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return round >= mine; });
+                if (round == rounds) {
+                    return;
+                }
+            }
+            // Somewhere in the first call, or just after it.
+            const auto until
+                = std::chrono::steady_clock::now() + std::chrono::microseconds((mine * 7) % 200);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            EXPECT_FALSE(session.database().cancel());
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                cancelled = mine;
+            }
+            changed.notify_all();
+        }
+    });
+    const std::string calls[]
+        = {"UPDATE RDB$DATABASE SET RDB$DESCRIPTION = NULL WHERE 1 = 0",
+           "SELECT 1 FROM RDB$DATABASE", loopOf(20000), loopOf(20000), loopOf(20000)};
+    int endedFirstOrNext = 0;
+    for (int mine = 0; mine < rounds; ++mine) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            round = mine;
+        }
+        changed.notify_all();
+        for (std::size_t call = 0; call < std::size(calls); ++call) {
+            const bool failed = query.execute(calls[call]);
+            if (call == 0) {
+                // The cancel is sent before the next call starts: it is late.
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return cancelled == mine; });
+            }
+            if (failed) {
+                ASSERT_EQ(status()[1], isc_cancelled) << statusText(status());
+                if (call < 2) {
+                    ++endedFirstOrNext;
+                } else {
+                    ADD_FAILURE() << "round " << mine << ": call " << call + 1
+                                  << " was ended by the cancel of call 1";
+                }
+            }
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        round = rounds;
+    }
+    changed.notify_all();
+    canceller.join();
+    expectUsable(query);
+    RecordProperty("endedFirstOrNext", endedFirstOrNext);
+}
+
 /// Which call a timeout ends.
 struct TimedOut {
     const char* name;
@@ -210,6 +291,22 @@ TEST_F(Cancel, ATimeoutOfZeroRemovesTheBound)
     query.setTimeout(5ms);
     query.setTimeout(0ms);
     ASSERT_FALSE(query.execute(loopOf(3000000))) << statusText(status());
+    expectUsable(query);
+}
+
+TEST_F(Cancel, AHugeTimeoutNeverExpires)
+{
+    Query& query = session.bind();
+    // Past what the clock holds once added to now: they must not wrap into the past.
+    const std::chrono::milliseconds huge[]
+        = {std::chrono::milliseconds::max(), std::chrono::hours(24 * 365 * 300)};
+    for (const auto limit : huge) {
+        query.setTimeout(limit);
+        ASSERT_FALSE(query.execute(loopOf(3000000))) << statusText(status());
+        ASSERT_FALSE(query.execute(longFetch)) << statusText(status());
+        EXPECT_TRUE(query.fetch()) << statusText(status());
+    }
+    query.setTimeout(0ms);
     expectUsable(query);
 }
 
@@ -280,6 +377,71 @@ TEST_F(Cancel, EveryBoundedQueryOfTheProcessSharesOneTimerThread)
     EXPECT_EQ(threadCount(), before);
     expectUsable(third);
 }
+
+/// ROWS_OF(slow): rows 1 to 5, each counted in the session's PRODUCED as the
+/// procedure produces it; row `slow` takes a PSQL loop of seconds first.
+class FetchBatches : public Cancel, public ::testing::WithParamInterface<bool> {
+protected:
+    void createTables() override
+    {
+        ASSERT_TRUE(exec(
+            "CREATE PROCEDURE ROWS_OF (SLOW INTEGER) RETURNS (N INTEGER) AS"
+            " DECLARE I BIGINT; DECLARE R INTEGER; BEGIN N = 1; WHILE (N <= 5) DO BEGIN"
+            " IF (N = SLOW) THEN BEGIN I = 0; WHILE (I < 100000000) DO I = I + 1; END"
+            " R = RDB$SET_CONTEXT('USER_SESSION', 'PRODUCED', N); SUSPEND; N = N + 1; END END"));
+    }
+
+    /// The select, one row at a time over TCP when `forUpdate`.
+    static std::string rowsOf(int slow, bool forUpdate)
+    {
+        return "SELECT N FROM ROWS_OF(" + std::to_string(slow) + ")"
+               + (forUpdate ? " FOR UPDATE" : "");
+    }
+
+    /// Rows the procedure has produced so far in this session.
+    long long produced(Query& reader)
+    {
+        EXPECT_FALSE(reader.execute("SELECT CAST(RDB$GET_CONTEXT('USER_SESSION', 'PRODUCED')"
+                                    " AS INTEGER) FROM RDB$DATABASE"))
+            << statusText(status());
+        EXPECT_TRUE(reader.fetch()) << statusText(status());
+        return reader.getLong(0);
+    }
+};
+
+TEST_P(FetchBatches, OverTcpOneFetchWaitsForABatchOfRowsUnlessForUpdate)
+{
+    const bool forUpdate = GetParam();
+    Query& query = session.bind();
+    Query& reader = session.bind();
+    ASSERT_FALSE(query.execute(rowsOf(0, forUpdate))) << statusText(status());
+    ASSERT_TRUE(query.fetch()) << statusText(status());
+    EXPECT_EQ(query.getLong(0), 1);
+    // What the first fetch waited for: one row, or over TCP all five at once.
+    EXPECT_EQ(produced(reader), isServer() && !forUpdate ? 5 : 1);
+}
+
+TEST_P(FetchBatches, ABoundEndsTheFetchThatWaitsForTheSlowRowAndTheRowsBeforeItArrive)
+{
+    Query& query = session.bind();
+    query.setTimeout(200ms);
+    ASSERT_FALSE(query.execute(rowsOf(3, GetParam()))) << statusText(status());
+    // Over TCP the first fetch waits for the batch, row 3 included, and is
+    // cancelled; the rows made before the cancel still come, then the failure.
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(query.fetch()) << statusText(status());
+        EXPECT_EQ(query.getLong(0), n);
+    }
+    EXPECT_FALSE(query.fetch());
+    EXPECT_EQ(status()[1], isc_cancelled) << statusText(status());
+    query.setTimeout(0ms);
+    expectUsable(query);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selects, FetchBatches, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? std::string("ForUpdate") : std::string("Plain");
+                         });
 
 /// How many rows a batch under a bound runs: several blocks, each under a
 /// savepoint of the call, or one block alone.

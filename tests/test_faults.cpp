@@ -186,26 +186,31 @@ const ExecuteFault executeFaults[] = {
      false, "UPDATE T SET AMOUNT = 0", true, 0, 2, 2},
     {"ExecuteWithOutput", ClientCall::Execute, isc_net_read_err, "SELECT ID FROM T", false,
      "SELECT ID, NAME FROM T", true, 2, 2, 1},
+    // The failed automatic commit's transaction is rolled back.
     {"Commit", ClientCall::Commit, isc_deadlock, "SELECT ID, NAME FROM T", false,
-     "UPDATE T SET AMOUNT = 0 WHERE ID = 1", true, 0, 2, 2},
+     "UPDATE T SET AMOUNT = 0 WHERE ID = 1", false, 0, 2, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, FaultsAtExecute, ::testing::ValuesIn(executeFaults), RowName{});
 
-TEST_F(Faults, FailedCommitLeavesTheWorkToTheNextCommit)
+TEST_F(Faults, FailedCommitRollsTheWorkBackAndReportsTheCommit)
 {
     Query& q = session.bind();
     faults::failCall(ClientCall::Commit, isc_deadlock);
-    EXPECT_TRUE(q.execute("UPDATE T SET AMOUNT = 1 WHERE ID = 1"));
-    const isc_tr_handle transaction = q.trHandle;
-    ASSERT_NE(transaction, 0u);
+    {
+        const CallDeltas calls;
+        EXPECT_TRUE(q.execute("UPDATE T SET AMOUNT = 1 WHERE ID = 1"));
+        EXPECT_EQ(calls(ClientCall::Rollback), 1);
+    }
+    EXPECT_EQ(status1(), isc_deadlock) << "the rollback's report replaced the commit's";
+    EXPECT_EQ(q.trHandle, 0u);
     EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 1"), 100);
 
     const CallDeltas calls;
     ASSERT_FALSE(q.execute("UPDATE T SET AMOUNT = 2 WHERE ID = 2")) << statusText(session.status());
-    EXPECT_EQ(calls(ClientCall::StartTransaction), 0) << "the open transaction was not reused";
+    EXPECT_EQ(calls(ClientCall::StartTransaction), 1) << "no fresh transaction was started";
     EXPECT_EQ(q.trHandle, 0u);
-    EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 1"), 1);
+    EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 1"), 100);
     EXPECT_EQ(committed("SELECT AMOUNT FROM T WHERE ID = 2"), 2);
 }
 

@@ -210,10 +210,14 @@ public:
      * Callable from any thread, at any time, also while another thread
      * connects, disconnects or drops (it reads a copy of the handle those
      * keep); it never writes into statusVector, which the cancelled thread
-     * reports into. With nothing running the client drops the request: nothing
-     * is kept for a later statement. A cancel sent as a call ends may still
-     * end the call the thread runs next on this Database (Query::setTimeout()
-     * never does).
+     * reports into. With nothing running the server drops the request: nothing
+     * is kept for a later statement. A cancel that reaches the engine as a call
+     * ends, too late to end it, is kept by Firebird for a later call; the
+     * library bounds it: it ends the running call or the next one on this
+     * Database, never a later one, because each Query's execute(), fetch(),
+     * executeBatch(), commit() and rollback() that ends without being
+     * cancelled drops a cancel still waiting (other calls, such as a
+     * Transaction's or a blob's, do not).
      *
      * With nothing running the client answers without reaching the server,
      * also on a connection that was lost: cancel() then returns false, and the

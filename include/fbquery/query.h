@@ -149,6 +149,14 @@ public:
      * fetch() and commits its work, keeping the transaction open (commit
      * retaining) so that the row's blobs stay readable.
      *
+     * When that automatic commit (or commit retaining) fails, e.g. cancelled
+     * by Database::cancel() or setTimeout(), or refused by a trigger or by
+     * DDL, the transaction is rolled back before execute returns true: none
+     * of the statement's work is left for a later commit or the destructor,
+     * and the next statement starts a fresh transaction. The status vector
+     * holds the commit's failure; the rollback reports into a vector of its
+     * own.
+     *
      * A COMMIT or ROLLBACK statement (with or without WORK, after any blanks
      * and comments) does what commit() or rollback() does: it ends the open
      * transaction, explicit or automatic, and the Query is back on automatic
@@ -213,7 +221,8 @@ public:
      * nothing. affectedRows() then counts the rows of the whole call.
      * setTimeout() bounds the whole call: one that outlasts it fails with
      * isc_cancelled and, as any failure, keeps none of its rows (when the
-     * bound ends the commit at its end, the Query's transaction is rolled back).
+     * bound ends the commit at its end, the Query's transaction is rolled
+     * back, as after any failed commit of this call).
      * @return true when a client call failed; when a row's count of values is
      *         not the count of markers, or a row holds text over 32767 bytes
      *         for a marker that is no BLOB (each as execute(sql, parameters)
@@ -270,12 +279,17 @@ public:
      *        now on: one that is still running after `timeout` is cancelled
      *        and fails with isc_cancelled, as Database::cancel() would make it.
      *
-     * 0 (or less) removes the bound. A call that ends in time is never
+     * 0 (or less) removes the bound; a bound too long for the clock to
+     * reach (e.g. milliseconds::max()) never expires. A call that ends in time is never
      * cancelled, not even by a timer that expires as it ends, and no cancel
      * is left behind for the next call. No cancel reaches a client call in
      * its first 10 ms (over TCP the server may hang on one that comes sooner).
      * The attachment, its transactions and this Query stay usable after a
-     * cancelled call; a cancelled executeBatch() keeps none of its rows. One
+     * cancelled call; a cancelled executeBatch() keeps none of its rows.
+     * Over TCP a fetch() that has no row received yet waits for the server
+     * to produce a whole batch of rows, and the bound covers that batch
+     * (SELECT ... FOR UPDATE fetches one row at a time; see
+     * docs/events-cancel-backup.md). One
      * timer thread serves every bounded Query of the process: the first bound
      * starts it, and it ends with the last Query that holds one.
      * @throws std::system_error when that thread cannot be started.

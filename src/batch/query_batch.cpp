@@ -146,13 +146,9 @@ bool Query::runBatch(const std::string& sql, const std::vector<std::vector<Param
         return true;
     }
     if (commitsItsWork() && calls().commit(vector, &trHandle) != 0) {
-        if (detail::holdsCode(vector, isc_cancelled)) {
-            // The bound ended the commit (and raises no more in this call):
-            // the rows must not stay in the open transaction for the next
-            // statement to commit.
-            ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
-            isc_rollback_transaction(scratch, &trHandle);
-        }
+        // Cancelled or refused, the rows must not stay in the open
+        // transaction for the next statement to commit.
+        link_.rollBackFailedCommit();
         return true;
     }
     batchChanged_ = changed;

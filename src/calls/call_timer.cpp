@@ -17,6 +17,18 @@ constexpr std::chrono::milliseconds retryAfter{1};
 /// in hundreds of tries.
 constexpr std::chrono::milliseconds startMargin{10};
 
+/// `now` + `limit`, or max() when the sum lies past what the clock holds: a
+/// limit of centuries never comes due, and never overflows into the past.
+TimerClock::time_point deadlineAfter(TimerClock::time_point now, std::chrono::milliseconds limit)
+{
+    const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
+        TimerClock::time_point::max() - now);
+    if (limit >= room) {
+        return TimerClock::time_point::max();
+    }
+    return now + limit;
+}
+
 }  // namespace
 
 CallTimer& CallTimer::process()
@@ -88,7 +100,7 @@ void CallTimer::arm(TimerSlot& slot, isc_db_handle attachment, std::chrono::mill
     {
         const std::lock_guard<std::mutex> guard(mutex_);
         slot.attachment_ = attachment;
-        slot.deadline_ = TimerClock::now() + limit;
+        slot.deadline_ = deadlineAfter(TimerClock::now(), limit);
         slot.clientCallStart_ = TimerClock::time_point{};
         slot.raised_ = false;
         if (!slot.linked_) {

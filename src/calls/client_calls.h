@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calls/call_timer.h"
+#include "calls/cancel_raises.h"
 
 #include <fbquery/detail/compiler.h>
 
@@ -64,14 +65,17 @@ FBQUERY_COLD bool armedCall(CallBound& bound, CallPlace place, Body& body)
 }
 
 /// Runs `body`, one public call (execute, fetch, executeBatch), under
-/// `bound` when there is one; `where()` gives its CallPlace, asked only then.
+/// `bound` when there is one, and drops a Database::cancel() that the call
+/// did not meet; `where()` gives its CallPlace, asked only then.
 template <class Where, class Body>
 bool boundCall(CallBound* bound, Where&& where, Body&& body)
 {
-    if (bound == nullptr) {
-        return body();
+    const bool failed = bound == nullptr ? body() : armedCall(*bound, where(), body);
+    if (unmetRaises.load() != 0) {
+        const CallPlace place = where();
+        dropUnmetRaiseSlow(place.attachment, place.outcome);
     }
-    return armedCall(*bound, where(), body);
+    return failed;
 }
 
 /**

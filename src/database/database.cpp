@@ -1,6 +1,7 @@
 // Attaching and detaching: the database parameter block, with or without the
 // connection character set, and its release.
 #include "calls/attachment_gate.h"
+#include "calls/cancel_raises.h"
 #include "parameter_block/attach_items.h"
 #include "parameter_block/block_builder.h"
 #include "status/status_words.h"
@@ -104,6 +105,7 @@ Database::~Database()
     endTransactions();
     detail::GateHold listeners(dbHandle);
     listeners.close();
+    detail::forgetRaises(dbHandle);
     ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
     // Firebird 3 refuses a detach while transactions are open, yet shuts the
     // attachment down and keeps the handle: the second detach releases it.
@@ -120,6 +122,7 @@ void Database::disconnect()
     // Even a refused detach shuts the attachment down (see the destructor).
     detail::GateHold listeners(dbHandle);
     listeners.close();
+    detail::forgetRaises(dbHandle);
     isc_detach_database(statusVector, &dbHandle);
     handleChanged();
 }

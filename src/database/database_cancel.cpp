@@ -1,4 +1,6 @@
 // Cancelling the call another thread runs on a Database.
+#include "calls/cancel_raises.h"
+
 #include <fbquery/database.h>
 
 namespace fbquery {
@@ -8,7 +10,8 @@ bool Database::cancel()
     // Never statusVector: the thread whose call is cancelled reports into it.
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
     isc_db_handle attachment = cancelHandle_.load();
-    if (fb_cancel_operation(status, &attachment, fb_cancel_raise) == 0) {
+    // Remembered until a Query call on the attachment meets it or drops it.
+    if (detail::raiseCancel(attachment, status) == 0) {
         return false;
     }
     // Nothing running is no failure, and the engine keeps nothing for later.

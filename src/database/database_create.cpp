@@ -3,6 +3,7 @@
 #include <fbquery/database.h>
 
 #include "calls/attachment_gate.h"
+#include "calls/cancel_raises.h"
 #include "parameter_block/block_builder.h"
 #include "parameter_block/page_size.h"
 #include "status/status_words.h"
@@ -149,12 +150,14 @@ bool Database::drop()
     // attachment as it was, and its listeners go on.
     cancelHandle_.store(0);
     detail::GateHold listeners(dbHandle);
+    const isc_db_handle dropped = dbHandle;
     const bool failed = isc_drop_database(statusVector, &dbHandle) != 0;
     handleChanged();
     if (failed) {
         return true;
     }
     listeners.close();
+    detail::forgetRaises(dropped);
     endTransactions();
     return false;
 }

@@ -3,8 +3,8 @@
 // Resource      | acquired by                    | released by                  | on failure
 // --------------+--------------------------------+------------------------------+-----------------------------
 // transaction   | first execute() finding none,  | automatic: commit of a       | stays open; an automatic one
-//               | or begin() (query_transaction) | statement without output     | is never rolled back
-//               |                                | columns; commit()/rollback();|
+//               | or begin() (query_transaction) | statement without output     | is rolled back only when its
+//               |                                | columns; commit()/rollback();| commit failed
 //               |                                | destructor: commit, or roll- |
 //               |                                | back of an explicit one      |
 // statement     | init()                         | destructor: drop (close()    | init() leaves the handle 0
@@ -208,6 +208,7 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
     // No cursor follows whose end would commit this work. A full commit would
     // make the delivered row's blob ids unreadable (isc_bad_segstr_id).
     if (commitsItsWork() && calls().commitRetaining(vector, &trHandle) != 0) {
+        link_.rollBackFailedCommit();
         return true;
     }
     laidOutColumns_ = numColumns;
@@ -219,6 +220,9 @@ bool Query::executeDeliveringRow(const XSQLDA* input)
 bool Query::finishStatement()
 {
     if (commitsItsWork() && calls().commit(statusWords(), &trHandle) != 0) {
+        // A statement reported failed leaves no work behind for the next
+        // statement's commit (or the destructor's) to take in.
+        link_.rollBackFailedCommit();
         return true;
     }
     countsReadable_ = true;

@@ -1,5 +1,6 @@
 // Starting, making explicit and ending the Query's transaction, with its
 // options; and the statements that end or start one themselves.
+#include "calls/cancel_raises.h"
 #include "coding/statement_kind.h"
 #include "query/query_internal.h"
 #include "status/status_words.h"
@@ -45,9 +46,11 @@ bool Query::endTransaction(bool commitIt)
         return false;
     }
     ISC_STATUS* const vector = statusWords();
-    if ((commitIt ? isc_commit_transaction(vector, &trHandle)
-                  : isc_rollback_transaction(vector, &trHandle))
-        != 0) {
+    const bool failed = (commitIt ? isc_commit_transaction(vector, &trHandle)
+                                  : isc_rollback_transaction(vector, &trHandle))
+                        != 0;
+    detail::dropUnmetRaise(dbHandle, vector);
+    if (failed) {
         return true;
     }
     // The transaction's end closed its cursors.

@@ -36,6 +36,14 @@ bool TransactionLink::startOwn(ISC_STATUS* vector, isc_db_handle& database,
            != 0;
 }
 
+void TransactionLink::rollBackFailedCommit()
+{
+    ISC_STATUS scratch[ISC_STATUS_LENGTH] = {};
+    if (own_ != 0) {
+        isc_rollback_transaction(scratch, &own_);
+    }
+}
+
 bool TransactionLink::enterShared(ISC_STATUS* vector, isc_db_handle database) const
 {
     if (share_ == nullptr) {

@@ -66,6 +66,11 @@ public:
         }
         return enterShared(vector, database);
     }
+    /// After the automatic commit of a statement failed: rolls the own
+    /// transaction back, so that no later commit takes in the failed
+    /// statement's work; its own failure goes to a scratch vector, never
+    /// over the commit's report.
+    void rollBackFailedCommit();
     /// Starts the own transaction with `options`; true when that failed.
     bool startOwn(ISC_STATUS* vector, isc_db_handle& database, const TransactionOptions& options);
     /// For a bound link: true (refused, reported) for begin, commit and rollback.
