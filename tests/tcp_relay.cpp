@@ -15,6 +15,18 @@
 #include <vector>
 
 namespace fbtest {
+
+bool isNetworkError(ISC_STATUS code)
+{
+    for (const ISC_STATUS network : {isc_network_error, isc_net_read_err, isc_net_write_err,
+                                     isc_conn_lost, isc_lost_db_connection}) {
+        if (code == network) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 int loopbackSocket(in_port_t port, bool listening)
@@ -83,7 +95,7 @@ void closePair(const std::pair<int, int>& pair)
 
 }  // namespace
 
-TcpRelay::TcpRelay(unsigned short serverPort) : serverPort_(serverPort)
+TcpRelay::TcpRelay(unsigned short target) : serverPort_(target)
 {
     listener_ = loopbackSocket(0, true);
     if (listener_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -6,15 +6,24 @@
  */
 #pragma once
 
+#include <ibase.h>
+
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace fbtest {
 
+/// The server the relay stands in front of (scripts/start-server.sh).
+constexpr unsigned short serverPort = 3050;
+
+/// True for the codes by which the client reports a lost connection.
+bool isNetworkError(ISC_STATUS code);
+
 /**
- * @brief Relays connections from 127.0.0.1:<port()> to 127.0.0.1:<serverPort>,
+ * @brief Relays connections from 127.0.0.1:<port()> to 127.0.0.1:<target>,
  *        on a thread of its own, until cut() closes them all.
  *
  * Every write is bounded (10 s), so that a peer that stops reading never holds
@@ -22,7 +31,7 @@ namespace fbtest {
  */
 class TcpRelay {
 public:
-    explicit TcpRelay(unsigned short serverPort);
+    explicit TcpRelay(unsigned short target);
     ~TcpRelay();
 
     TcpRelay(const TcpRelay&) = delete;
@@ -30,6 +39,13 @@ public:
 
     /// 0 when the relay could not be set up.
     unsigned short port() const { return port_; }
+
+    /// The location that attaches to `file` (the server's own path) through
+    /// the relay.
+    std::string location(const std::string& file) const
+    {
+        return "127.0.0.1/" + std::to_string(port_) + ":" + file;
+    }
 
     /// Connections relayed so far.
     int relayed();

@@ -111,6 +111,14 @@ protected:
         }
     }
 
+    /// Inserts `source` as row 1's B and leaves its select on that row.
+    void storeAndSelect(const BlobSource& source)
+    {
+        ASSERT_FALSE(query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {source}));
+        ASSERT_FALSE(query->execute("SELECT B FROM S WHERE ID = 1"));
+        ASSERT_TRUE(query->fetch());
+    }
+
     /// Reads column 0 of row `id`'s select with a BlobReader.
     ReadBack readBack(int id, const char* column = "B")
     {
@@ -326,9 +334,7 @@ TEST_F(BlobStreams, ReaderOnNullOpensNothingAndRefusesOtherKinds)
 TEST_F(BlobStreams, AFailingReadReleasesTheBlob)
 {
     const BlobSource source(producer(3 * segment));
-    ASSERT_FALSE(query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {source}));
-    ASSERT_FALSE(query->execute("SELECT B FROM S WHERE ID = 1"));
-    ASSERT_TRUE(query->fetch());
+    ASSERT_NO_FATAL_FAILURE(storeAndSelect(source));
     BlobReader reader;
     ASSERT_FALSE(reader.open(*query, 0));
     std::string_view piece;
@@ -350,9 +356,7 @@ TEST_F(BlobStreams, AReadAfterTheQueryMovedOnFailsAndIsNotTheEnd)
 {
     // The blob's transaction ends with the next statement's automatic commit.
     const BlobSource source(producer(300000));
-    ASSERT_FALSE(query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {source}));
-    ASSERT_FALSE(query->execute("SELECT B FROM S WHERE ID = 1"));
-    ASSERT_TRUE(query->fetch());
+    ASSERT_NO_FATAL_FAILURE(storeAndSelect(source));
     BlobReader reader;
     ASSERT_FALSE(reader.open(*query, 0));
     std::string_view piece;
@@ -373,9 +377,7 @@ TEST_F(BlobStreams, AReadAfterTheQueryMovedOnFailsAndIsNotTheEnd)
 TEST_F(BlobStreams, AReaderLeftEarlyOrMovedReleasesItsBlobOnce)
 {
     const BlobSource source(producer(3 * segment));
-    ASSERT_FALSE(query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {source}));
-    ASSERT_FALSE(query->execute("SELECT B FROM S WHERE ID = 1"));
-    ASSERT_TRUE(query->fetch());
+    ASSERT_NO_FATAL_FAILURE(storeAndSelect(source));
     const CallDeltas calls;
     {
         BlobReader first;
@@ -397,9 +399,7 @@ TEST_F(BlobStreams, AReaderLeftEarlyOrMovedReleasesItsBlobOnce)
 TEST_F(BlobStreams, AFailedOpenLeavesTheReaderAtItsEnd)
 {
     const BlobSource source(producer(10));
-    ASSERT_FALSE(query->execute("INSERT INTO S (ID, B) VALUES (1, ?)", {source}));
-    ASSERT_FALSE(query->execute("SELECT B FROM S WHERE ID = 1"));
-    ASSERT_TRUE(query->fetch());
+    ASSERT_NO_FATAL_FAILURE(storeAndSelect(source));
     faults::failCall(ClientCall::OpenBlob, isc_bad_segstr_id);
     BlobReader reader;
     EXPECT_TRUE(reader.open(*query, 0));

@@ -67,6 +67,19 @@ protected:
         return db.create(user().c_str(), password().c_str(), location.c_str(), options);
     }
 
+    /// Creates the database on `db` with a table T and leaves `transaction`
+    /// active, one row inserted into T through `query` and not committed.
+    void createWithAnUncommittedRow(Database& db, Transaction& transaction, Query& query)
+    {
+        ASSERT_FALSE(create(db)) << statusText(db.statusVector);
+        ASSERT_FALSE(query.init(db.statusVector, db, transaction));
+        ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+        ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
+        ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
+        ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
+        ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    }
+
     /// A text that one select yields on `db`.
     static std::string textOf(Database& db, const std::string& sql)
     {
@@ -360,15 +373,9 @@ TEST_F(DatabaseCreate, ADropWhileAnotherAttachmentUsesTheDatabaseIsRefusedAndThe
 TEST_F(DatabaseCreate, ARefusedDropLeavesTheActiveTransactionAsItWas)
 {
     Database db{};
-    ASSERT_FALSE(create(db)) << statusText(db.statusVector);
     Transaction transaction;
     Query query{};
-    ASSERT_FALSE(query.init(db.statusVector, db, transaction));
-    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
-    ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
-    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
-    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
-    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    ASSERT_NO_FATAL_FAILURE(createWithAnUncommittedRow(db, transaction, query));
     {
         Database other{};
         ASSERT_FALSE(other.connect(user().c_str(), password().c_str(), location.c_str()))
@@ -390,15 +397,9 @@ TEST_F(DatabaseCreate, ARefusedDropLeavesTheActiveTransactionAsItWas)
 TEST_F(DatabaseCreate, ADropTriedAgainWhileTheTransactionStaysActiveDropsAndEndsIt)
 {
     Database db{};
-    ASSERT_FALSE(create(db)) << statusText(db.statusVector);
     Transaction transaction;
     Query query{};
-    ASSERT_FALSE(query.init(db.statusVector, db, transaction));
-    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
-    ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
-    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
-    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
-    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    ASSERT_NO_FATAL_FAILURE(createWithAnUncommittedRow(db, transaction, query));
     {
         Database other{};
         ASSERT_FALSE(other.connect(user().c_str(), password().c_str(), location.c_str()))
@@ -414,15 +415,9 @@ TEST_F(DatabaseCreate, ADropTriedAgainWhileTheTransactionStaysActiveDropsAndEnds
 TEST_F(DatabaseCreate, ADropEndsTheActiveTransactionFirst)
 {
     Database db{};
-    ASSERT_FALSE(create(db)) << statusText(db.statusVector);
     Transaction transaction;
     Query query{};
-    ASSERT_FALSE(query.init(db.statusVector, db, transaction));
-    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
-    ASSERT_FALSE(query.execute("CREATE TABLE T (ID INTEGER)")) << statusText(db.statusVector);
-    ASSERT_FALSE(transaction.commit()) << statusText(db.statusVector);
-    ASSERT_FALSE(transaction.start(db)) << statusText(db.statusVector);
-    ASSERT_FALSE(query.execute("INSERT INTO T VALUES (1)")) << statusText(db.statusVector);
+    ASSERT_NO_FATAL_FAILURE(createWithAnUncommittedRow(db, transaction, query));
 
     const CallDeltas calls;
     ASSERT_FALSE(db.drop()) << statusText(db.statusVector);

@@ -24,9 +24,6 @@ using namespace std::chrono_literals;
 namespace fbtest {
 namespace {
 
-// The server the relay stands in front of (scripts/start-server.sh).
-constexpr unsigned short serverPort = 3050;
-
 class EventsLostServer : public DatabaseTest {
 protected:
     void SetUp() override
@@ -38,8 +35,7 @@ protected:
         ASSERT_TRUE(isServer())
             << "this test needs the server: run it with FBQUERY_TEST_TARGET=server";
         ASSERT_NE(relay.port(), 0) << "the relay could not listen on 127.0.0.1";
-        const std::string through
-            = "127.0.0.1/" + std::to_string(relay.port()) + ":" + localFile(path());
+        const std::string through = relay.location(localFile(path()));
         ASSERT_FALSE(relayed.connect(user().c_str(), password().c_str(), through.c_str()))
             << relayed.errorText();
         ASSERT_EQ(relay.relayed(), 1) << "the attachment bypassed the relay";

@@ -22,20 +22,6 @@ using namespace fbquery;
 namespace fbtest {
 namespace {
 
-// The server the relay stands in front of (scripts/start-server.sh).
-constexpr unsigned short serverPort = 3050;
-
-bool isNetworkError(ISC_STATUS code)
-{
-    for (const ISC_STATUS network : {isc_network_error, isc_net_read_err, isc_net_write_err,
-                                     isc_conn_lost, isc_lost_db_connection}) {
-        if (code == network) {
-            return true;
-        }
-    }
-    return false;
-}
-
 enum class CutPoint { BeforeExecute, AfterExecute, AfterSomeRows };
 
 struct Cut {
@@ -70,8 +56,7 @@ TEST_P(LostServer, FailuresReportTheLostConnectionWithoutHanging)
     TcpRelay relay(serverPort);
     ASSERT_NE(relay.port(), 0) << "the relay could not listen on 127.0.0.1";
     Attachment session;
-    ASSERT_TRUE(session.connect(
-        "127.0.0.1/" + std::to_string(relay.port()) + ":" + localFile(path()), user(), password()));
+    ASSERT_TRUE(session.connect(relay.location(localFile(path())), user(), password()));
     EXPECT_EQ(relay.relayed(), 1) << "the attachment bypassed the relay";
     Query& q = session.bind();
 
@@ -139,8 +124,7 @@ TEST_P(LostServerCancel, ACancelWithNothingRunningOnTheCutConnectionLeavesTheLos
     ASSERT_NE(relay.port(), 0) << "the relay could not listen on 127.0.0.1";
     Database db{};
     ASSERT_FALSE(
-        db.connect(user().c_str(), password().c_str(),
-                   ("127.0.0.1/" + std::to_string(relay.port()) + ":" + localFile(path())).c_str()))
+        db.connect(user().c_str(), password().c_str(), relay.location(localFile(path())).c_str()))
         << statusText(db.statusVector);
     relay.cut();
     if (GetParam().afterAFailedCall) {

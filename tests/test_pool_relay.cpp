@@ -16,20 +16,6 @@ using namespace std::chrono_literals;
 namespace fbtest {
 namespace {
 
-// The server the relay stands in front of (scripts/start-server.sh).
-constexpr unsigned short serverPort = 3050;
-
-bool isNetworkError(ISC_STATUS code)
-{
-    for (const ISC_STATUS network : {isc_network_error, isc_net_read_err, isc_net_write_err,
-                                     isc_conn_lost, isc_lost_db_connection}) {
-        if (code == network) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class PoolRelayTest : public PoolTest {
 protected:
     void SetUp() override
@@ -46,7 +32,7 @@ protected:
     PoolOptions relayed(int maxAttachments) const
     {
         PoolOptions o = options(maxAttachments);
-        o.path = "127.0.0.1/" + std::to_string(relay.port()) + ":" + localFile(path());
+        o.path = relay.location(localFile(path()));
         // Every idle attachment is checked before it goes out.
         o.checkAfterIdle = 0ms;
         return o;
