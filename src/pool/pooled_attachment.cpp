@@ -2,6 +2,7 @@
 #include "pool/pooled_attachment.h"
 
 #include "pool/pool_access.h"
+#include "status/status_words.h"
 
 #include <fbquery/query.h>
 
@@ -47,20 +48,9 @@ bool isConnectionCode(ISC_STATUS code)
 
 bool lostConnection(const ISC_STATUS* status)
 {
-    // Walks the clusters: a code after isc_arg_gds, arguments after the others.
-    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && status[i] != isc_arg_end;) {
-        switch (status[i]) {
-        case isc_arg_gds:
-            if (isConnectionCode(status[i + 1])) {
-                return true;
-            }
-            i += 2;
-            break;
-        case isc_arg_cstring: i += 3; break;
-        default: i += 2; break;
-        }
-    }
-    return false;
+    return visitStatus(status, [](ISC_STATUS kind, ISC_STATUS value, int) {
+        return kind == isc_arg_gds && isConnectionCode(value);
+    });
 }
 
 TransactionsEnded endTransactions(PooledAttachment& attachment)

@@ -2,7 +2,6 @@
 #include <fbquery/typed_reads.h>
 
 #include <charconv>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -62,11 +61,9 @@ std::string exactBinaryValue(const XSQLVAR& column, const std::string& text)
 {
     double value = 0;
     if ((column.sqltype & ~1) == SQL_DOUBLE) {
-        std::memcpy(&value, column.sqldata, sizeof value);
+        value = slotValue<double>(column.sqldata);
     } else if ((column.sqltype & ~1) == SQL_FLOAT) {
-        float single = 0;
-        std::memcpy(&single, column.sqldata, sizeof single);
-        value = single;
+        value = slotValue<float>(column.sqldata);
     } else {
         return {};
     }
